@@ -1,0 +1,89 @@
+// Kernel services: threads, auto-reset events, the re-entrant drawing-lock
+// mutex, waiting, sleeping, last-error codes and their texts, movable memory
+// blocks. Depends only on platform/types.h and the standard library.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/types.h"
+
+namespace platform {
+
+// ---- Waiting -------------------------------------------------------------
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_ABANDONED = 0x80;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+
+// Threads end (become signalled) when their routine returns; events when
+// set; a mutex is "signalled" when the calling thread can take it, and a
+// successful wait takes it.
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+// Waits for the first of `count` objects (wait_all must be false); returns
+// WAIT_OBJECT_0 + index of the one that ended the wait.
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all,
+                             DWORD milliseconds);
+BOOL CloseHandle(HANDLE object);
+void Sleep(DWORD milliseconds);
+
+// ---- Threads -------------------------------------------------------------
+using ThreadRoutine = DWORD (*)(void* argument);
+// Starts `routine(argument)` at once on a new thread. Returns null on
+// failure with the last error set. The handle may be closed at any time; the
+// thread runs on (detached) and its object lives until both are done.
+HANDLE CreateThread(void* security, std::size_t stack_size, ThreadRoutine routine,
+                    void* argument, DWORD flags, DWORD* thread_id);
+BOOL GetExitCodeThread(HANDLE thread, DWORD* code);
+DWORD GetCurrentThreadId();
+
+// ---- Events (auto-reset or manual-reset) ---------------------------------
+HANDLE CreateEventA(void* security, BOOL manual_reset, BOOL initial_state, const char* name);
+BOOL SetEvent(HANDLE event);
+BOOL ResetEvent(HANDLE event);
+
+// ---- Mutex: re-entrant for its owner; free after as many releases as takes
+HANDLE CreateMutexA(void* security, BOOL initial_owner, const char* name);
+BOOL ReleaseMutex(HANDLE mutex);
+
+// ---- Last error ------------------------------------------------------------
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_OUTOFMEMORY = 14;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_CLASS_ALREADY_EXISTS = 1410;
+constexpr DWORD ERROR_CANNOT_FIND_WND_CLASS = 1407;
+constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
+constexpr DWORD ERROR_NO_DISPLAY = 0x20000001;  // ours: no window system answered
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+constexpr DWORD LANG_NEUTRAL = 0;
+constexpr DWORD SUBLANG_DEFAULT = 1;
+constexpr DWORD MAKELANGID(DWORD primary, DWORD sub) { return (sub << 10) | primary; }
+// With FORMAT_MESSAGE_ALLOCATE_BUFFER, `buffer` is really a char** that
+// receives a block to be freed with LocalFree. Returns the text's length.
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id,
+                     char* buffer, DWORD size, void* arguments);
+void* LocalFree(void* block);
+
+// ---- Movable memory blocks -----------------------------------------------
+// One contiguous block per handle; GlobalLock gives its address (which may
+// change after GlobalReAlloc), GlobalUnlock counts down the locks.
+constexpr UINT GMEM_FIXED = 0x0000;
+constexpr UINT GMEM_MOVEABLE = 0x0002;
+constexpr UINT GMEM_ZEROINIT = 0x0040;
+constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
+HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
+void* GlobalLock(HGLOBAL block);
+BOOL GlobalUnlock(HGLOBAL block);
+HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
+std::size_t GlobalSize(HGLOBAL block);
+HGLOBAL GlobalFree(HGLOBAL block);  // null on success
+
+}  // namespace platform

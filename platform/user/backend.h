@@ -1,0 +1,97 @@
+// The backend interface: what the window services need from a window system.
+// The core (platform/user/*.cpp) keeps classes, windows, queues, update
+// regions and painting; a backend makes native windows, shows pixels, and
+// turns native events into messages. Backends: headless/ and x11/.
+// Depends on platform/user/user.h. No window-system header appears here.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/user/user.h"
+
+namespace platform {
+
+// A window's screen pixels, as the paint device context draws into them:
+// rows of 0x00RRGGBB, top row first.
+struct Surface {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int stride = 0;  // bytes
+};
+
+struct NativeWindowSpec {
+  HWND hwnd;           // the core's window, for posting messages
+  std::string title;   // Windows-1252 bytes; empty: no caption, own dialog frame
+  DWORD style;         // WS_* as given to CreateWindowExA
+  int x, y;            // outer top-left corner, screen coordinates
+  int client_width;    // may be 0
+  int client_height;   // may be 0
+  bool double_clicks;  // the class asked for CS_DBLCLKS
+};
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  virtual void show() = 0;
+  // Pixels that the paint draws into; waits until the window system has taken
+  // the previous frame (one frame in flight). Valid until end_paint.
+  virtual Surface begin_paint() = 0;
+  // Shows `changed` (client coordinates) of the surface on the screen.
+  virtual void end_paint(const RECT& changed) = 0;
+  // Outer rectangle in screen coordinates (frame included).
+  virtual RECT outer_rect() = 0;
+};
+
+// One per window thread: that thread's connection to the window system.
+class ThreadLink {
+ public:
+  virtual ~ThreadLink() = default;
+  // Null with the last error set when the window system refuses.
+  virtual std::unique_ptr<NativeWindow> create_window(const NativeWindowSpec& spec) = 0;
+  // Called by GetMessageA on the owning thread when its queue is empty and no
+  // paint is due: turns pending native events into messages (PostInputMessage,
+  // InvalidateRect), then blocks until more arrive, wake() is called, or
+  // timeout_ms passes (-1: no limit). Returns early whenever it delivered one.
+  virtual void pump(int timeout_ms) = 0;
+  // Any thread: makes a blocked pump() return.
+  virtual void wake() = 0;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* name() const = 0;
+  // On a window thread, before its first window. Null when unavailable.
+  virtual std::unique_ptr<ThreadLink> connect() = 0;
+  virtual int metric(int index) = 0;  // GetSystemMetrics
+  // Modal; returns once dismissed. No owner window.
+  virtual void message_box(const char* text, const char* caption) = 0;
+};
+
+// Chosen once per process: VEK_BACKEND=x11|headless if set; otherwise X11
+// when DISPLAY is set and the server answers; else headless, saying so once
+// on stderr.
+Backend& ActiveBackend();
+// Constructors of the backends; null when the backend cannot start.
+std::unique_ptr<Backend> CreateHeadlessBackend();
+std::unique_ptr<Backend> CreateX11Backend();
+
+// ---- Services of the core for backends ------------------------------------
+// Queues an input message on the calling thread's queue (the window's own
+// thread), keeping MSG::character for TranslateMessage.
+void PostInputMessage(const MSG& msg);
+
+struct MenuItem {
+  UINT flags;  // MF_STRING or MF_SEPARATOR
+  UINT_PTR id;
+  std::string text;
+};
+// The entries appended to a window's system menu, in order.
+std::vector<MenuItem> SystemMenuItems(HWND hwnd);
+// The window's title as given (Windows-1252).
+std::string WindowTitle(HWND hwnd);
+
+}  // namespace platform
