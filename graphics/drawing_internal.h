@@ -1,0 +1,50 @@
+// drawing_internal.h: helpers shared by the drawing-state and primitive modules
+// (misc, drawing, images, defaults, legacy): the palette match, the held
+// drawing lock, the two kinds of refresh, and the new-window reset.
+// Depends on winvek_internal.h.
+#pragma once
+
+#include "graphics/winvek_internal.h"
+
+// The RGB value a colour value stands for: 0 to 15 (taken as unsigned) index
+// the palette, anything else is an RGB value in its low 24 bits.
+inline platform::COLORREF VEK__ToRGB(int color) {
+  const unsigned value = static_cast<unsigned>(color);
+  return value < 16 ? VEK__Colors[value] : (value & 0xFFFFFFu);
+}
+
+// The lowest palette index holding exactly `rgb`, or `rgb` with the marker
+// 0x03000000 so that no RGB value reads back as an index.
+int VEK__PaletteMatch(platform::COLORREF rgb);
+
+// Holds a record's drawing lock for one scope and names the active page.
+class VEK__PageLock {
+ public:
+  explicit VEK__PageLock(WindowData* data) : data_(data) { VEK__LockPages(data_); }
+  ~VEK__PageLock() { VEK__UnlockPages(data_); }
+  VEK__PageLock(const VEK__PageLock&) = delete;
+  VEK__PageLock& operator=(const VEK__PageLock&) = delete;
+  platform::HDC dc() const { return data_->pageDC[data_->activePage]; }
+
+ private:
+  WindowData* data_;
+};
+
+// Rectangle refresh of a half-open box in viewport coordinates.
+inline void VEK__RefreshBox(int left, int top, int right, int bottom) {
+  const platform::RECT rect{left, top, right, bottom};
+  RefreshWindow(&rect);
+}
+
+// Whole-window refresh made in place: only when the active page is shown,
+// and whatever the record's refreshing flag says.
+inline void VEK__RefreshWhole(const WindowData* data) {
+  if (data->visualPage == data->activePage) {
+    platform::InvalidateRect(data->hwnd, nullptr, platform::FALSE);
+  }
+}
+
+// The reset-and-clear sequence of a window that initwindow has just made
+// current: fields no operation sets before first use start at zero, then the
+// defaults, then the active page is painted black in white pen and brush.
+void VEK__ResetNewWindow();
