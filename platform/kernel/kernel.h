@@ -86,4 +86,14 @@ HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
 std::size_t GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);  // null on success
 
+// The machine's physical memory, in bytes (what is free to use without
+// swapping, as the system estimates it).
+struct MEMORYSTATUSEX {
+  DWORD dwLength;
+  DWORD dwMemoryLoad;  // percent in use
+  std::uint64_t ullTotalPhys;
+  std::uint64_t ullAvailPhys;
+};
+BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status);
+
 }  // namespace platform

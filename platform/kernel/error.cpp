@@ -1,0 +1,77 @@
+// The calling thread's last-error code and the system's text for a code.
+// Depends on platform/kernel/kernel.h and the standard library.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/kernel.h"
+
+namespace platform {
+namespace {
+
+thread_local DWORD last_error = ERROR_SUCCESS;
+
+struct ErrorText {
+  DWORD code;
+  const char* text;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {ERROR_SUCCESS, "The operation completed successfully."},
+    {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+    {ERROR_INVALID_HANDLE, "The handle is invalid."},
+    {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory resources are available to process this command."},
+    {ERROR_OUTOFMEMORY, "Not enough memory resources are available to complete this operation."},
+    {ERROR_INVALID_PARAMETER, "The parameter is incorrect."},
+    {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
+    {ERROR_CANNOT_FIND_WND_CLASS, "Cannot find window class."},
+    {ERROR_CLASS_ALREADY_EXISTS, "Class already exists."},
+    {ERROR_NO_DISPLAY, "No window system is available to show the window."},
+};
+
+std::string TextOf(DWORD code) {
+  for (const ErrorText& e : kErrorTexts) {
+    if (e.code == code) return e.text;
+  }
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "Unknown error 0x%08X.", static_cast<unsigned>(code));
+  return buffer;
+}
+
+}  // namespace
+
+DWORD GetLastError() { return last_error; }
+void SetLastError(DWORD code) { last_error = code; }
+
+DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id,
+                     char* buffer, DWORD size, void* arguments) {
+  if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::string text = TextOf(message_id);
+  if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
+    // `buffer` is really a char** here; the block is released by LocalFree.
+    auto* block = static_cast<char*>(std::malloc(text.size() + 1));
+    if (block == nullptr) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return 0;
+    }
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    *reinterpret_cast<char**>(buffer) = block;
+    return static_cast<DWORD>(text.size());
+  }
+  if (size <= text.size()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+void* LocalFree(void* block) {
+  std::free(block);
+  return nullptr;
+}
+
+}  // namespace platform
