@@ -43,6 +43,12 @@ class NativeWindow {
   virtual void end_paint(const RECT& changed) = 0;
   // Outer rectangle in screen coordinates (frame included).
   virtual RECT outer_rect() = 0;
+  // Any thread: a copy of what the screen shows of the client area (rows of
+  // 0x00RRGGBB, width * height), for tests that read back the screen. False
+  // when the backend keeps no copy.
+  virtual bool snapshot(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    return false;
+  }
 };
 
 // One per window thread: that thread's connection to the window system.
@@ -56,7 +62,9 @@ class ThreadLink {
   // InvalidateRect), then blocks until more arrive, wake() is called, or
   // timeout_ms passes (-1: no limit). Returns early whenever it delivered one.
   virtual void pump(int timeout_ms) = 0;
-  // Any thread: makes a blocked pump() return.
+  // Any thread: makes a blocked pump() return. A wake() that comes while no
+  // pump() runs makes the next pump() return at once (the core calls wake()
+  // after queueing, and may enter pump() just after that).
   virtual void wake() = 0;
 };
 

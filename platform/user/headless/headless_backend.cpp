@@ -1,0 +1,160 @@
+// The headless backend: windows live in memory, each with a screen surface
+// that painting copies into; metrics of a 1920 by 1080 screen; message boxes
+// go to stderr. Input comes only from the core's injection services.
+// Depends on backend.h, headless.h and the standard library.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/user/headless/headless.h"
+
+namespace platform {
+namespace {
+
+constexpr int kCaption = 23;
+constexpr int kDialogFrame = 3;
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+constexpr int kDoubleClick = 4;
+
+std::atomic<HeadlessObserver*> observer{nullptr};
+
+class HeadlessWindow : public NativeWindow {
+ public:
+  HeadlessWindow(const NativeWindowSpec& spec, std::vector<std::uint32_t> screen)
+      : hwnd_(spec.hwnd),
+        width_(spec.client_width),
+        height_(spec.client_height),
+        screen_(std::move(screen)) {
+    const int caption = (spec.style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
+    outer_ = RECT{spec.x, spec.y, spec.x + width_ + 2 * kDialogFrame,
+                  spec.y + height_ + caption + 2 * kDialogFrame};
+  }
+  ~HeadlessWindow() override {
+    if (HeadlessObserver* o = observer.load()) o->on_destroy(hwnd_);
+  }
+
+  void show() override {}
+
+  // The screen lock is held from begin_paint to end_paint, so that a reader
+  // on another thread never sees half a frame.
+  Surface begin_paint() override {
+    lock_.lock();
+    return Surface{screen_.data(), width_, height_, width_ * 4};
+  }
+  void end_paint(const RECT& changed) override {
+    if (HeadlessObserver* o = observer.load()) {
+      o->on_present(hwnd_, Surface{screen_.data(), width_, height_, width_ * 4}, changed);
+    }
+    lock_.unlock();
+  }
+  RECT outer_rect() override { return outer_; }
+  bool snapshot(std::vector<std::uint32_t>& pixels, int& width, int& height) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    pixels = screen_;
+    width = width_;
+    height = height_;
+    return true;
+  }
+
+ private:
+  HWND hwnd_;
+  int width_, height_;
+  RECT outer_;
+  std::mutex lock_;
+  std::vector<std::uint32_t> screen_;
+};
+
+class HeadlessLink : public ThreadLink {
+ public:
+  std::unique_ptr<NativeWindow> create_window(const NativeWindowSpec& spec) override {
+    std::vector<std::uint32_t> screen;
+    try {
+      screen.assign(static_cast<std::size_t>(spec.client_width) *
+                        static_cast<std::size_t>(spec.client_height),
+                    0u);
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    } catch (const std::length_error&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    auto window = std::make_unique<HeadlessWindow>(spec, std::move(screen));
+    if (HeadlessObserver* o = observer.load()) {
+      o->on_create(spec.hwnd, spec.client_width, spec.client_height);
+    }
+    return window;
+  }
+
+  // Nothing native to collect: just sleep until woken.
+  void pump(int timeout_ms) override {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (timeout_ms < 0) {
+      woken_changed_.wait(hold, [&] { return woken_; });
+    } else {
+      woken_changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] { return woken_; });
+    }
+    woken_ = false;
+  }
+  void wake() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    woken_ = true;
+    woken_changed_.notify_one();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable woken_changed_;
+  bool woken_ = false;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  const char* name() const override { return "headless"; }
+  std::unique_ptr<ThreadLink> connect() override { return std::make_unique<HeadlessLink>(); }
+  int metric(int index) override {
+    switch (index) {
+      case SM_CXSCREEN:
+      case SM_CXFULLSCREEN:
+        return kScreenWidth;
+      case SM_CYSCREEN:
+        return kScreenHeight;
+      case SM_CYFULLSCREEN:
+        return kScreenHeight - kCaption;
+      case SM_CYCAPTION:
+        return kCaption;
+      case SM_CXDLGFRAME:
+      case SM_CYDLGFRAME:
+        return kDialogFrame;
+      case SM_CXDOUBLECLK:
+      case SM_CYDOUBLECLK:
+        return kDoubleClick;
+      default:
+        return 0;
+    }
+  }
+  void message_box(const char* text, const char* caption) override {
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+  }
+};
+
+}  // namespace
+
+HeadlessObserver::~HeadlessObserver() = default;
+void HeadlessObserver::on_create(HWND, int, int) {}
+void HeadlessObserver::on_present(HWND, const Surface&, const RECT&) {}
+void HeadlessObserver::on_destroy(HWND) {}
+
+void SetHeadlessObserver(HeadlessObserver* o) { observer.store(o); }
+
+std::unique_ptr<Backend> CreateHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+
+}  // namespace platform

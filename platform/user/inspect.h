@@ -1,0 +1,24 @@
+// Services of the window core for driving windows from other threads: used
+// by the library's testing interface (input injection, idle waits, screen
+// read-back). Depends on platform/user/user.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/user/user.h"
+
+namespace platform {
+
+// Queues an input message on the queue of msg.hwnd's thread, as the window
+// system would deliver it (MSG::character kept for TranslateMessage).
+BOOL PostInputMessageTo(const MSG& msg);
+// Waits until the window's thread is blocked waiting for messages with none
+// posted or sent and no paint due. False on time-out or for a dead window.
+bool WaitWindowIdle(HWND hwnd, int timeout_ms);
+// A copy of the client area as the screen shows it (0x00RRGGBB rows).
+bool ReadWindowScreen(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height);
+// Paints (BeginPaint calls) the window has made.
+long WindowPaintCount(HWND hwnd);
+
+}  // namespace platform
