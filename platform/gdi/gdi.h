@@ -17,6 +17,7 @@
 //           5 blits and bits  6 fonts and text  7 stock objects
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ struct GdiObject {
   virtual ~GdiObject() = default;
   GdiKind kind;
   bool stock = false;  // stock objects ignore DeleteObject
+  // How many device contexts hold this object; DeleteObject refuses while it
+  // is non-zero. Not kept for stock objects.
+  std::atomic<int> selections{0};
 };
 
 // Pixel conversions between COLORREF (0x00BBGGRR) and the surface (0x00RRGGBB).
@@ -125,8 +129,8 @@ struct Palette : GdiObject {
 
 // Font request, as CreateFontA receives it.
 struct LOGFONTA {
-  LONG lfHeight;  // > 0: cell height; < 0: character height; 0: default
-  LONG lfWidth;   // average character width, 0: chosen from the height
+  LONG lfHeight;       // > 0: cell height; < 0: character height; 0: default
+  LONG lfWidth;        // average character width, 0: chosen from the height
   LONG lfEscapement;   // tenths of a degree
   LONG lfOrientation;  // tenths of a degree
   LONG lfWeight;       // 400 normal, 700 bold
@@ -158,8 +162,7 @@ int GetObjectA(HGDIOBJ object, int size, void* out);
 constexpr UINT OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_PAL = 5, OBJ_FONT = 6, OBJ_BITMAP = 7;
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);
 
-HPEN ExtCreatePen(DWORD style, DWORD width, COLORREF color, DWORD dash_count,
-                  const DWORD* dashes);
+HPEN ExtCreatePen(DWORD style, DWORD width, COLORREF color, DWORD dash_count, const DWORD* dashes);
 HPEN CreatePen(int style, int width, COLORREF color);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBRUSH CreateHatchBrush(int hatch, COLORREF color);
@@ -258,8 +261,8 @@ constexpr DWORD NOTSRCCOPY = 0x00330008;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy,
-                int swidth, int sheight, DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int swidth,
+                int sheight, DWORD rop);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* out);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* in);
 
@@ -270,10 +273,10 @@ constexpr BYTE DEFAULT_CHARSET = 1, ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2;
 constexpr BYTE FF_DONTCARE = 0x00, FF_ROMAN = 0x10, FF_SWISS = 0x20, FF_MODERN = 0x30,
                FF_SCRIPT = 0x40, FF_DECORATIVE = 0x50;
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight,
-                  DWORD italic, DWORD underline, DWORD strike_out, DWORD charset,
-                  DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, const char* face_name);
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision,
+                  DWORD clip_precision, DWORD quality, DWORD pitch_and_family,
+                  const char* face_name);
 HFONT CreateFontIndirectA(const LOGFONTA* request);
 // 8-bit text is Windows-1252.
 BOOL TextOutA(HDC dc, int x, int y, const char* text, int length);
@@ -287,9 +290,9 @@ int GetTextFaceA(HDC dc, int size, char* name);  // the resolved family name
 
 // ===== 7. Stock objects =====================================================
 
-constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3,
-              BLACK_BRUSH = 4, NULL_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8,
-              SYSTEM_FONT = 13, DEFAULT_PALETTE = 15;
+constexpr int WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
+              NULL_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8, SYSTEM_FONT = 13,
+              DEFAULT_PALETTE = 15;
 HGDIOBJ GetStockObject(int which);
 
 }  // namespace platform

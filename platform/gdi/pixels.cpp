@@ -1,0 +1,54 @@
+// Single pixels and rectangle fills: SetPixelV, GetPixel, FillRect. None of
+// them follows the context's raster operation.
+// Depends on gdi.h and raster/.
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/raster/paint.h"
+#include "platform/gdi/raster/surface.h"
+
+namespace platform {
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
+  raster::Surface s;
+  if (!raster::surface_of(dc, &s)) return FALSE;
+  const long long dx = static_cast<long long>(x) + s.ox;
+  const long long dy = static_cast<long long>(y) + s.oy;
+  if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) return FALSE;
+  s.row(static_cast<int>(dy))[dx] = ColorToPixel(color & 0xFFFFFF);
+  return TRUE;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  raster::Surface s;
+  if (!raster::surface_of(dc, &s)) return CLR_INVALID;
+  const long long dx = static_cast<long long>(x) + s.ox;
+  const long long dy = static_cast<long long>(y) + s.oy;
+  if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) {
+    return CLR_INVALID;
+  }
+  return PixelToColor(s.row(static_cast<int>(dy))[dx] & raster::kRgbMask);
+}
+
+// Left column and top row in, right column and bottom row out; a rectangle
+// given inside out paints nothing. Always a plain copy of the brush.
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+  if (rect == nullptr || brush == nullptr) return 0;
+  raster::Surface s;
+  if (!raster::surface_of(dc, &s)) return 0;
+  raster::Ink ink;
+  if (!raster::brush_ink(*dc, brush, R2_COPYPEN, &ink)) return 1;
+  auto clamp = [](long long v) {
+    return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30));
+  };
+  raster::Box box{clamp(static_cast<long long>(rect->left) + s.ox),
+                  clamp(static_cast<long long>(rect->top) + s.oy),
+                  clamp(static_cast<long long>(rect->right) + s.ox),
+                  clamp(static_cast<long long>(rect->bottom) + s.oy)};
+  box = raster::intersect(box, s.clip);
+  for (int y = box.y0; y < box.y1; ++y) raster::paint_span(s, y, box.x0, box.x1, ink);
+  return 1;
+}
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+// The span painter: what goes into the pixels that a shape covers. An Ink is
+// a solid colour or an 8x8 two-colour pattern (hatches, pattern brushes)
+// aligned to the surface's top-left corner, combined with the surface under
+// a binary raster operation (copy, exclusive-or, or any of the sixteen).
+// Depends on surface.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi/raster/surface.h"
+
+namespace platform::raster {
+
+struct Ink {
+  bool patterned = false;    // false: every pixel gets fg
+  bool transparent = false;  // patterned: clear bits leave the pixel alone
+  int rop2 = R2_COPYPEN;
+  std::uint32_t fg = 0, bg = 0;  // surface pixels (0x00RRGGBB)
+  std::uint8_t rows[8] = {};     // patterned: bit (7 - x % 8) of rows[y % 8] set = fg
+};
+
+// The pen's colour under the context's raster operation.
+Ink pen_ink(const DeviceContext& dc);
+// The brush's paint under raster operation `rop2`; false for a null or
+// hollow brush, which paints nothing.
+bool brush_ink(const DeviceContext& dc, const Brush* brush, int rop2, Ink* out);
+
+// Paints pixels x0 .. x1-1 of row y. The caller has clipped: the span lies
+// inside the surface's clip and x0 < x1.
+void paint_span(const Surface& s, int y, int x0, int x1, const Ink& ink);
+
+// One pixel under the ink (the pattern looked up at x, y).
+void paint_pixel(const Surface& s, int x, int y, const Ink& ink);
+
+// Each bit of the result is bit ((P << 1) | D) of (rop2 - 1).
+inline std::uint32_t apply_rop2(int rop2, std::uint32_t p, std::uint32_t d) {
+  const unsigned r = static_cast<unsigned>(rop2 - 1);
+  std::uint32_t out = 0;
+  if (r & 1) out |= ~p & ~d;
+  if (r & 2) out |= ~p & d;
+  if (r & 4) out |= p & ~d;
+  if (r & 8) out |= p & d;
+  return out & kRgbMask;
+}
+
+// Each bit of the result is bit ((P << 2) | (S << 1) | D) of the truth table
+// in bits 16..23 of a ternary raster operation.
+inline std::uint32_t apply_rop3(std::uint32_t rop, std::uint32_t p, std::uint32_t s,
+                                std::uint32_t d) {
+  const unsigned table = (rop >> 16) & 0xFF;
+  std::uint32_t out = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    if (!((table >> i) & 1)) continue;
+    out |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  }
+  return out & kRgbMask;
+}
+
+}  // namespace platform::raster
