@@ -1,9 +1,237 @@
-// The start of a headless session: nothing to do yet (scripted input and
-// recording hook in here). Depends on headless.h.
+// The start of a headless session: reads VEK_RECORD, VEK_RECORD_FPS and
+// VEK_SCRIPT, records the first window made (record.h) and plays the script
+// (script.h) into the windows as real input. Depends on headless.h,
+// inspect.h (input delivery) and the two units above.
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/no_destructor.h"
 #include "platform/user/headless/headless.h"
+#include "platform/user/headless/record.h"
+#include "platform/user/headless/script.h"
+#include "platform/user/inspect.h"
 
 namespace platform {
+namespace {
 
-void HeadlessSessionStart() {}
+using headless::InputEvent;
+using headless::RecordClock;
+
+constexpr int kDefaultFps = 30;
+constexpr int kMaxFps = 50;  // GIF delays are in hundredths; viewers slow anything under 2
+constexpr auto kWindowWait = std::chrono::seconds(5);
+
+// A setting that cannot work is a mistake in the command line: say so and
+// stop before the program runs, rather than run it without its input (it
+// would wait for a key for ever) or without the file that was asked for.
+[[noreturn]] void ConfigurationError(const std::string& message) {
+  std::fprintf(stderr, "vek: %s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
+class Session final : public HeadlessObserver, public headless::InputSink {
+ public:
+  Session(std::unique_ptr<headless::Recording> recording, std::vector<headless::Step> steps)
+      : recording_(std::move(recording)), steps_(std::move(steps)) {}
+
+  void on_create(HWND hwnd, int, int) override {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (windows_.empty()) {
+        recorded_ = hwnd;
+        // The script's clock starts with the first window.
+        if (!steps_.empty() && !stopping_) {
+          runner_ = std::make_unique<headless::ScriptRunner>(std::move(steps_), *this, Report);
+          runner_->start();
+        }
+      }
+      windows_.push_back({hwnd, true});
+    }
+    window_made_.notify_all();
+  }
+
+  void on_present(HWND hwnd, const Surface& screen, const RECT&) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (hwnd != recorded_ || !recording_) return;
+    recording_->add_frame({screen.pixels, screen.width, screen.height, screen.stride},
+                          RecordClock::now());
+  }
+
+  void on_destroy(HWND hwnd) override {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto& w : windows_)
+      if (w.hwnd == hwnd) w.open = false;
+    if (hwnd == recorded_) finish_recording_locked();
+  }
+
+  bool deliver(int window, const InputEvent& event, std::string* error) override {
+    HWND target = nullptr;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      window_made_.wait_for(hold, kWindowWait,
+                            [&] { return stopping_ || find_locked(window, &target); });
+      if (stopping_) {
+        *error = "the program is ending";
+        return false;
+      }
+      if (!target) {
+        *error = window < 0 ? "no window is open"
+                 : window < static_cast<int>(windows_.size())
+                     ? "window " + std::to_string(window) + " is closed"
+                     : "window " + std::to_string(window) + " was never opened";
+        return false;
+      }
+    }
+    if (!post(target, event)) {
+      *error = "the window closed";
+      return false;
+    }
+    return true;
+  }
+
+  // At process exit: the recording is written and the script stopped.
+  void end() {
+    headless::ScriptRunner* runner = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      stopping_ = true;
+      finish_recording_locked();
+      runner = runner_.get();
+    }
+    window_made_.notify_all();
+    if (runner) runner->stop();
+  }
+
+ private:
+  struct Made {
+    HWND hwnd;
+    bool open;
+  };
+
+  static void Report(const std::string& why) {
+    std::fprintf(stderr, "vek: VEK_SCRIPT: %s\n", why.c_str());
+    std::fflush(stderr);
+  }
+
+  // Window `window` by its number, or the newest open one for -1.
+  bool find_locked(int window, HWND* target) {
+    *target = nullptr;
+    if (window < 0) {
+      for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        if (it->open) return (*target = it->hwnd) != nullptr;
+      return false;
+    }
+    if (window >= static_cast<int>(windows_.size())) return false;
+    if (windows_[window].open) *target = windows_[window].hwnd;
+    return true;  // made, open or not: waiting longer would not help
+  }
+
+  void finish_recording_locked() {
+    if (!recording_) return;
+    std::string error;
+    if (!recording_->finish(RecordClock::now(), &error)) {
+      std::fprintf(stderr, "vek: VEK_RECORD: %s\n", error.c_str());
+      std::fflush(stderr);
+    }
+    recording_.reset();
+  }
+
+  // As the window system delivers input: a key goes down and comes up, its
+  // character following the key-down; mouse messages carry the buttons held.
+  static bool post(HWND hwnd, const InputEvent& e) {
+    MSG msg{};
+    msg.hwnd = hwnd;
+    switch (e.kind) {
+      case InputEvent::kKeyDown: {
+        msg.message = WM_KEYDOWN;
+        msg.wParam = static_cast<WPARAM>(e.vk);
+        msg.lParam = 1;
+        msg.character = e.ch;
+        if (!PostInputMessageTo(msg)) return false;
+        msg.message = WM_KEYUP;
+        msg.lParam = static_cast<LPARAM>(0xC0000001u);
+        msg.character = -1;
+        return PostInputMessageTo(msg);
+      }
+      case InputEvent::kMouse:
+        msg.message = e.message;
+        msg.wParam = e.keys;
+        msg.lParam = MAKELPARAM(e.x, e.y);
+        msg.pt = POINT{e.x, e.y};
+        return PostInputMessageTo(msg);
+      case InputEvent::kClose:
+        msg.message = WM_CLOSE;
+        return PostInputMessageTo(msg);
+    }
+    return false;
+  }
+
+  std::mutex lock_;
+  std::condition_variable window_made_;
+  std::vector<Made> windows_;
+  HWND recorded_ = nullptr;
+  bool stopping_ = false;
+  std::unique_ptr<headless::Recording> recording_;
+  std::vector<headless::Step> steps_;
+  std::unique_ptr<headless::ScriptRunner> runner_;
+};
+
+// Lives until the process ends; never destroyed, so that window threads that
+// are still running at exit never meet a destroyed observer.
+Session* session = nullptr;
+
+void EndSession() {
+  session->end();
+}
+
+std::unique_ptr<headless::Recording> OpenRecordingFromEnvironment() {
+  const char* path = std::getenv("VEK_RECORD");
+  if (path == nullptr || *path == '\0') return nullptr;
+  int fps = kDefaultFps;
+  if (const char* text = std::getenv("VEK_RECORD_FPS"); text != nullptr && *text != '\0') {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value < 1 || value > kMaxFps) {
+      ConfigurationError("VEK_RECORD_FPS=" + std::string(text) +
+                         ": expected a whole number from 1 to " + std::to_string(kMaxFps));
+    }
+    fps = static_cast<int>(value);
+  }
+  std::string error;
+  auto recording = headless::OpenRecording(path, fps, &error);
+  if (!recording) ConfigurationError("VEK_RECORD: " + error);
+  return recording;
+}
+
+std::vector<headless::Step> ScriptFromEnvironment() {
+  const char* setting = std::getenv("VEK_SCRIPT");
+  if (setting == nullptr || *setting == '\0') return {};
+  std::string text, error;
+  if (!headless::LoadScriptText(setting, &text, &error)) ConfigurationError("VEK_SCRIPT: " + error);
+  headless::ParsedScript script = headless::ParseScript(text);
+  if (!script.error.empty()) ConfigurationError("VEK_SCRIPT: " + script.error);
+  return std::move(script.steps);
+}
+
+}  // namespace
+
+void HeadlessSessionStart() {
+  auto recording = OpenRecordingFromEnvironment();
+  auto steps = ScriptFromEnvironment();
+  if (!recording && steps.empty()) return;
+  static NoDestructor<Session> made(std::move(recording), std::move(steps));
+  session = &made.get();
+  SetHeadlessObserver(session);
+  std::atexit(EndSession);
+}
 
 }  // namespace platform
