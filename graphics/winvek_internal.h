@@ -3,6 +3,7 @@
 // Depends on winvek.h and the platform layer.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -51,8 +52,10 @@ struct WindowData {
   platform::HWND hwnd;
   platform::HDC pageDC[4];
   platform::HBITMAP oldPageBitmap[4];
-  std::int32_t visualPage;
-  std::int32_t activePage;
+  // Written by the program's thread without the lock and read by the window
+  // thread while painting: atomic, so that the read is never torn or raced.
+  std::atomic<std::int32_t> visualPage;
+  std::atomic<std::int32_t> activePage;
   bool doubleBuffer;
   bool closeFlag;
   std::int32_t drawColor;
@@ -84,6 +87,12 @@ extern std::int32_t VEK__CurrentWindow;
 extern platform::HINSTANCE VEK__hInstance;
 // The palette: sixteen RGB values, filled by graphdefaults.
 extern platform::COLORREF VEK__Colors[16];
+
+// Window numbers to handles for other threads (the testing interface): the
+// registry belongs to the program's thread, so initwindow and closegraph
+// publish each change here too. Null for a closed or unknown number.
+void VEK__PublishWindow(int number, platform::HWND hwnd);
+platform::HWND VEK__WindowHandle(int number);
 
 // Record of a window, or of the current window when hwnd is null (raising
 // the no-current-window error when there is none).
