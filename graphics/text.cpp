@@ -1,0 +1,406 @@
+// text.cpp: fonts and text settings (the eleven fonts, character sizes,
+// user factors, directions and justification, applied to the four pages),
+// text output and measurement, and the output stream vekout.
+// Depends on winvek_internal.h and the platform layer's fonts and text.
+//
+// Sections: 1 tables  2 fonts and alignment  3 settings  4 output  5 streams
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "graphics/text_internal.h"
+#include "graphics/winvek.h"
+#include "graphics/winvek_internal.h"
+#include "platform/gdi/font/font_engine.h"
+#include "platform/gdi/gdi.h"
+
+using namespace platform;
+
+std::ostringstream vekout;
+
+// ===== 1. Tables =============================================================
+
+namespace {
+
+constexpr int kFonts = 11;
+constexpr int kSizes = 11;
+
+const char* const font_name[kFonts] = {"Console",         "Times New Roman", "Small Fonts",
+                                       "MS Sans Serif",   "Arial",           "Script",
+                                       "Times New Roman", "Script",          "Courier New",
+                                       "Times New Roman", "Courier New Bold"};
+
+// Pitch in the low two bits (1 fixed, 2 variable), family in the high four.
+const int font_family[kFonts] = {1, 18, 50, 2, 34, 66, 2, 66, 2, 2, 2};
+
+const int font_weight[kFonts] = {700, 400, 400, 400, 400, 400, 400, 400, 400, 400, 700};
+
+struct CharCell {
+  int width;   // average character width
+  int height;  // cell height
+};
+
+// Per font, per character size 0 to 10.
+const CharCell font_metrics[kFonts][kSizes] = {
+    // 0: Console
+    {{0, 0},
+     {8, 8},
+     {16, 16},
+     {24, 24},
+     {32, 32},
+     {40, 40},
+     {48, 48},
+     {56, 56},
+     {64, 64},
+     {72, 72},
+     {80, 80}},
+    // 1: Times New Roman
+    {{0, 0},
+     {13, 18},
+     {14, 20},
+     {16, 23},
+     {22, 31},
+     {29, 41},
+     {36, 51},
+     {44, 62},
+     {55, 77},
+     {66, 93},
+     {88, 124}},
+    // 2: Small Fonts
+    {{0, 0},
+     {3, 5},
+     {4, 6},
+     {4, 6},
+     {6, 9},
+     {8, 12},
+     {10, 15},
+     {12, 18},
+     {15, 22},
+     {18, 27},
+     {24, 36}},
+    // 3: MS Sans Serif
+    {{0, 0},
+     {11, 19},
+     {12, 21},
+     {14, 24},
+     {19, 32},
+     {25, 42},
+     {31, 53},
+     {38, 64},
+     {47, 80},
+     {57, 96},
+     {76, 128}},
+    // 4: Arial
+    {{0, 0},
+     {13, 19},
+     {14, 21},
+     {16, 24},
+     {22, 32},
+     {29, 42},
+     {36, 53},
+     {44, 64},
+     {55, 80},
+     {66, 96},
+     {88, 128}},
+    // 5: Script
+    {{0, 0},
+     {11, 19},
+     {12, 21},
+     {14, 24},
+     {19, 32},
+     {25, 42},
+     {31, 53},
+     {38, 64},
+     {47, 80},
+     {57, 96},
+     {76, 128}},
+    // 6: Times New Roman
+    {{0, 0},
+     {11, 19},
+     {12, 21},
+     {14, 24},
+     {19, 32},
+     {25, 42},
+     {31, 53},
+     {38, 64},
+     {47, 80},
+     {57, 96},
+     {76, 128}},
+    // 7: Script
+    {{0, 0},
+     {13, 18},
+     {14, 20},
+     {16, 23},
+     {22, 31},
+     {29, 41},
+     {36, 51},
+     {44, 62},
+     {55, 77},
+     {66, 93},
+     {88, 124}},
+    // 8: Courier New
+    {{0, 0},
+     {11, 19},
+     {12, 21},
+     {14, 24},
+     {19, 32},
+     {25, 42},
+     {31, 53},
+     {38, 64},
+     {47, 80},
+     {57, 96},
+     {76, 128}},
+    // 9: Times New Roman
+    {{0, 0},
+     {11, 19},
+     {12, 21},
+     {14, 24},
+     {19, 32},
+     {25, 42},
+     {31, 53},
+     {38, 64},
+     {47, 80},
+     {57, 96},
+     {76, 128}},
+    // 10: Courier New Bold
+    {{0, 0},
+     {11, 19},
+     {12, 21},
+     {14, 24},
+     {19, 32},
+     {25, 42},
+     {31, 53},
+     {38, 64},
+     {47, 80},
+     {57, 96},
+     {76, 128}},
+};
+
+// By justification number 0 to 2.
+const UINT horiz_align[3] = {TA_LEFT, TA_CENTER, TA_RIGHT};
+const UINT vert_align[3] = {TA_BOTTOM, TA_BASELINE, TA_TOP};
+
+bool InRange(int value, int count) {
+  return value >= 0 && value < count;
+}
+
+// ===== 2. Fonts and alignment ================================================
+
+// The integer quotient of a user factor. A zero divisor never gets stored
+// (setusercharsize refuses it); should one be there anyway, the factor is 1.
+long long UserFactor(int multiplier, int divisor) {
+  if (divisor == 0) return 1;
+  return static_cast<long long>(multiplier) / divisor;
+}
+
+int ClampInt(long long v) {
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+void ApplyAlignment(WindowData* data, UINT flags) {
+  for (HDC dc : data->pageDC) SetTextAlign(dc, flags);
+}
+
+// Applies the alignment for output mode `mode` (1: with TA_UPDATECP, 0:
+// without) when the pages hold another one. Called with the lock held.
+void EnterAlignMode(WindowData* data, int mode) {
+  if (data->textAlignMode == mode) return;
+  data->textAlignMode = mode;
+  ApplyAlignment(data, VEK__TextAlignFlags(data) | (mode == 1 ? TA_UPDATECP : 0));
+}
+
+int TextLength(const char* text) {
+  return static_cast<int>(std::min<std::size_t>(std::strlen(text), INT_MAX));
+}
+
+}  // namespace
+
+UINT VEK__TextAlignFlags(const WindowData* data) {
+  // Stored numbers are always 0 to 2 (settextjustify refuses others); the
+  // clamp only keeps a damaged record from reading outside the tables.
+  int h = std::clamp(data->textHorizJustify, 0, 2);
+  int v = std::clamp(data->textVertJustify, 0, 2);
+  // Turned text runs along the screen's vertical: the vertical number
+  // chooses the place along the line, the horizontal one across it.
+  if (data->textDirection == 0) return horiz_align[h] | vert_align[v];
+  return horiz_align[v] | vert_align[h];
+}
+
+void VEK__ResetText(WindowData* data) {
+  data->textHorizJustify = 0;
+  data->textVertJustify = 2;
+  data->textFont = 0;
+  data->textDirection = 0;
+  data->textCharSize = 1;
+  data->textAlignMode = 2;
+  data->userMultX = data->userDivX = data->userMultY = data->userDivY = 1;
+}
+
+void set_font(WindowData* data) {
+  int f = data->textFont;
+  int s = data->textCharSize;
+  if (!InRange(f, kFonts) || !InRange(s, kSizes)) return;  // refused by the setters
+  long long width_factor = 1, height_factor = 1;
+  if (s == 0) {
+    width_factor = UserFactor(data->userMultX, data->userDivX);
+    height_factor = UserFactor(data->userMultY, data->userDivY);
+    if (f != 0) s = 4;
+  }
+  const CharCell& cell = font_metrics[f][s];
+  int width = ClampInt(cell.width * width_factor);
+  int height = ClampInt(cell.height * height_factor);
+  // Whole turns change nothing on the page, and reducing keeps the product
+  // of a huge direction from overflowing.
+  long long direction = data->textDirection;
+  int escapement = static_cast<int>(direction % 4 * 900);
+  int orientation = static_cast<int>((direction & 1) * 900);
+  HFONT font = CreateFontA(height, width, escapement, orientation, font_weight[f], 0, 0, 0,
+                           DEFAULT_CHARSET, 0, 0, 0, font_family[f], font_name[f]);
+  if (!font) return;
+  HGDIOBJ previous[4];
+  for (int page = 0; page < 4; ++page) previous[page] = SelectObject(data->pageDC[page], font);
+  // No page holds the old fonts now. Stock and foreign handles are not ours
+  // to free and DeleteFont ignores them.
+  for (int page = 0; page < 4; ++page) {
+    HGDIOBJ old = previous[page];
+    if (old == nullptr || old == font ||
+        std::find(previous, previous + page, old) != previous + page)
+      continue;
+    if (old->kind == GdiKind::Font) font::DeleteFont(static_cast<HFONT>(old));
+  }
+}
+
+void set_font() {
+  set_font(VEK__GetWindowDataPtr());
+}
+
+// ===== 3. Settings ===========================================================
+// Out-of-range arguments never reach the tables: such a call records an
+// error for graphresult (grInvalidFontNum for a font number, grError for a
+// character size, a justification number or a zero divisor) and changes
+// nothing else, so the window keeps writing in the style it had.
+
+void settextstyle(int font, int direction, int charsize) {
+  WindowData* data = VEK__GetWindowDataPtr();
+  if (!InRange(font, kFonts)) {
+    data->errorCode = grInvalidFontNum;
+    return;
+  }
+  if (!InRange(charsize, kSizes)) {
+    data->errorCode = grError;
+    return;
+  }
+  data->textFont = font;
+  data->textDirection = direction;
+  data->textCharSize = charsize;
+  VEK__LockPages(data);
+  set_font(data);
+  VEK__UnlockPages(data);
+}
+
+void setusercharsize(int multx, int divx, int multy, int divy) {
+  WindowData* data = VEK__GetWindowDataPtr();
+  if (divx == 0 || divy == 0) {
+    data->errorCode = grError;
+    return;
+  }
+  data->userMultX = multx;
+  data->userDivX = divx;
+  data->userMultY = multy;
+  data->userDivY = divy;
+  VEK__LockPages(data);
+  set_font(data);
+  VEK__UnlockPages(data);
+}
+
+void settextjustify(int horiz, int vert) {
+  WindowData* data = VEK__GetWindowDataPtr();
+  if (!InRange(horiz, 3) || !InRange(vert, 3)) {
+    data->errorCode = grError;
+    return;
+  }
+  data->textHorizJustify = horiz;
+  data->textVertJustify = vert;
+  VEK__LockPages(data);
+  // In mode 2 nothing relies on this value: the next output applies its own.
+  ApplyAlignment(data, VEK__TextAlignFlags(data) | (data->textAlignMode == 1 ? TA_UPDATECP : 0));
+  VEK__UnlockPages(data);
+}
+
+void gettextsettings(TextSettings* settings) {
+  if (settings == nullptr) return;
+  const WindowData* data = VEK__GetWindowDataPtr();
+  settings->font = data->textFont;
+  settings->direction = data->textDirection;
+  settings->charSize = data->textCharSize;
+  settings->horiz = data->textHorizJustify;
+  settings->vert = data->textVertJustify;
+}
+
+// ===== 4. Output =============================================================
+// A null text is taken as the empty text rather than read.
+
+void outtext(const char* text) {
+  if (text == nullptr) text = "";
+  HDC dc = VEK__GetWinvekDC();
+  WindowData* data = VEK__GetWindowDataPtr();
+  EnterAlignMode(data, 1);
+  TextOutA(dc, 0, 0, text, TextLength(text));  // the position is the reference point
+  VEK__ReleaseWinvekDC();
+  RefreshWindow(nullptr);
+}
+
+void outtextxy(int x, int y, const char* text) {
+  if (text == nullptr) text = "";
+  HDC dc = VEK__GetWinvekDC();
+  WindowData* data = VEK__GetWindowDataPtr();
+  EnterAlignMode(data, 0);
+  TextOutA(dc, x, y, text, TextLength(text));
+  VEK__ReleaseWinvekDC();
+  RefreshWindow(nullptr);
+}
+
+namespace {
+SIZE TextExtent(const char* text) {
+  if (text == nullptr) text = "";
+  SIZE size{0, 0};
+  HDC dc = VEK__GetWinvekDC();
+  GetTextExtentPoint32A(dc, text, TextLength(text), &size);
+  VEK__ReleaseWinvekDC();
+  return size;
+}
+}  // namespace
+
+int textwidth(const char* text) {
+  return TextExtent(text).cx;
+}
+int textheight(const char* text) {
+  return TextExtent(text).cy;
+}
+
+// ===== 5. Streams ============================================================
+
+void outstreamxy(int x, int y, std::ostringstream& out) {
+  std::string text = out.str();
+  out.str(std::string());  // empty, write position at the start, format kept
+  moveto(x, y);
+  std::string line;
+  for (char ch : text) {
+    if (ch != '\n') {
+      line += ch;  // a carriage return too: it is written as text
+      continue;
+    }
+    if (!line.empty()) outtext(line.c_str());
+    y = ClampInt(static_cast<long long>(y) + textheight("X"));
+    line.clear();
+    moveto(x, y);
+  }
+  if (!line.empty()) outtext(line.c_str());
+}
+
+void outstream(std::ostringstream& out) {
+  outstreamxy(getx(), gety(), out);
+}

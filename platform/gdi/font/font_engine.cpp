@@ -1,0 +1,557 @@
+// The font engine: fontconfig chooses faces (through our private alias file,
+// in a configuration of our own), FreeType opens, sizes and renders them.
+// Depends on font_engine.h, FreeType and fontconfig; nothing else includes
+// their headers.
+//
+// Sections: 1 engine state  2 alias file  3 typefaces  4 resolution
+//           5 sizing and rendering mode  6 FontFace  7 default font
+
+#include "platform/gdi/font/font_engine.h"
+
+#include "platform/kernel/no_destructor.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <utility>
+
+namespace platform {
+namespace font {
+
+// ===== 1. Engine state =======================================================
+
+// One opened font file with the tables the sizing rules need, in font units.
+struct Typeface {
+  FT_Face face = nullptr;
+  std::string file;
+  int upem = 2048;
+  int win_ascent = 0, win_descent = 0;
+  int hhea_ascent = 0, hhea_descent = 0, hhea_gap = 0;
+  double avg_units = 0;  // the classic weighted average of a..z and space
+  int max_advance = 0;
+  bool has_bytecode = false;
+  std::vector<std::pair<int, int>> gasp;  // (highest ppem, behaviour flags)
+};
+
+namespace {
+
+struct ResolveKey {
+  std::string name;  // lower case, suffixes split off
+  int weight;
+  bool italic;
+  int pitch_family;
+  auto operator<=>(const ResolveKey&) const = default;
+};
+struct Resolved {
+  Typeface* typeface = nullptr;
+  std::string family, style;
+  bool embolden = false;
+  int weight = FW_NORMAL;  // of the face as drawn
+};
+
+struct SizeKey {
+  Typeface* typeface;
+  long x26, y26;
+  int cell;
+  RenderMode mode;
+  bool embolden;
+  int weight;
+  auto operator<=>(const SizeKey&) const = default;
+};
+
+struct Engine {
+  std::mutex mutex;  // guards everything below and every FreeType call
+  bool started = false;
+  FcConfig* config = nullptr;
+  FT_Library library = nullptr;
+  std::string alias_file;
+  std::map<std::string, std::unique_ptr<Typeface>> typefaces;  // "file#index"
+  std::map<ResolveKey, Resolved> resolutions;
+  std::map<SizeKey, std::weak_ptr<FontFace>> sized;
+  // Programs switch between a few styles over and over; keeping the last
+  // faces alive saves re-rendering their glyphs every time.
+  std::deque<std::shared_ptr<FontFace>> recent;
+};
+constexpr std::size_t kRecentFaces = 16;
+
+// Never destroyed: window threads can still be drawing text while exit()
+// runs static destructors (a close request ends the process from the window
+// thread). Everything it holds stays reachable.
+Engine& TheEngine() {
+  static NoDestructor<Engine> engine;
+  return *engine;
+}
+
+// ===== 2. Alias file =========================================================
+
+constexpr const char* kAliasFileName = "vek-fonts.conf";
+
+// The source tree's copy first, so that a build uses the file beside its
+// sources even when an older version is installed.
+std::string FindAliasFile() {
+  for (const char* dir : {VEK_DATA_DIR_BUILD, VEK_DATA_DIR_INSTALL}) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::path(dir) / kAliasFileName;
+    if (std::filesystem::is_regular_file(p, ec)) return p.string();
+  }
+  return {};
+}
+
+// Called with the lock held. Our own configuration, never the process's
+// current one, so that other users of fontconfig in the program (a toolkit,
+// cairo) keep their own answers.
+bool StartEngine(Engine& e) {
+  if (e.started) return e.config && e.library;
+  e.started = true;
+  e.config = FcInitLoadConfigAndFonts();
+  if (!e.config) {
+    std::fprintf(stderr, "vek: fontconfig could not start; text is not drawn\n");
+    return false;
+  }
+  e.alias_file = FindAliasFile();
+  if (e.alias_file.empty() ||
+      !FcConfigParseAndLoad(e.config, reinterpret_cast<const FcChar8*>(e.alias_file.c_str()),
+                            FcTrue)) {
+    std::fprintf(stderr, "vek: font alias file %s not loaded; faces follow the system's choice\n",
+                 kAliasFileName);
+    e.alias_file.clear();
+  }
+  if (FT_Init_FreeType(&e.library) != 0) {
+    e.library = nullptr;
+    std::fprintf(stderr, "vek: FreeType could not start; text is not drawn\n");
+    return false;
+  }
+  return true;
+}
+
+// ===== 3. Typefaces ==========================================================
+
+int ReadU16(const std::vector<FT_Byte>& b, std::size_t at) {
+  return (b[at] << 8) | b[at + 1];
+}
+
+std::vector<std::pair<int, int>> ReadGasp(FT_Face face) {
+  std::vector<std::pair<int, int>> ranges;
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, nullptr, &length) != 0 || length < 4) return ranges;
+  std::vector<FT_Byte> table(length);
+  if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, table.data(), &length) != 0) return ranges;
+  std::size_t count = ReadU16(table, 2);
+  for (std::size_t i = 0; i < count && 4 + 4 * i + 4 <= table.size(); ++i)
+    ranges.emplace_back(ReadU16(table, 4 + 4 * i), ReadU16(table, 6 + 4 * i));
+  return ranges;
+}
+
+bool HasTable(FT_Face face, FT_ULong tag) {
+  FT_ULong length = 0;
+  return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
+}
+
+// The average width a request's width is matched against: the weighted
+// average of a..z and space (weights per thousand letters of English text).
+// OS/2 xAvgCharWidth changed meaning with table version 3 and differs
+// between metric-compatible clones, so it is only the fallback.
+double WeightedAverageWidth(FT_Face face, const TT_OS2* os2) {
+  static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                       56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+  double sum = 0;
+  for (int i = 0; i < 27; ++i) {
+    FT_UInt index = FT_Get_Char_Index(face, i < 26 ? 'a' + i : ' ');
+    FT_Fixed advance = 0;
+    if (index == 0 || FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) {
+      if (os2 && os2->xAvgCharWidth > 0) return os2->xAvgCharWidth;
+      return face->units_per_EM / 2.0;
+    }
+    sum += kWeights[i] * static_cast<double>(advance);
+  }
+  return sum / 1000.0;
+}
+
+Typeface* OpenTypeface(Engine& e, const std::string& file, int index) {
+  std::string key = file + "#" + std::to_string(index);
+  auto it = e.typefaces.find(key);
+  if (it != e.typefaces.end()) return it->second.get();
+  FT_Face face = nullptr;
+  if (FT_New_Face(e.library, file.c_str(), index, &face) != 0) return nullptr;
+  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
+    FT_Done_Face(face);
+    return nullptr;
+  }
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  auto t = std::make_unique<Typeface>();
+  t->face = face;
+  t->file = file;
+  t->upem = face->units_per_EM;
+  // The cell is the Windows ascent + descent; hhea (FreeType's own
+  // ascender) differs a lot on some faces and would make glyphs too large.
+  auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  t->hhea_ascent = hhea ? hhea->Ascender : face->ascender;
+  t->hhea_descent = hhea ? hhea->Descender : face->descender;
+  t->hhea_gap = hhea ? hhea->Line_Gap : 0;
+  if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    t->win_ascent = os2->usWinAscent;
+    t->win_descent = os2->usWinDescent;
+  } else {
+    t->win_ascent = t->hhea_ascent;
+    t->win_descent = -t->hhea_descent;
+  }
+  if (t->win_ascent + t->win_descent <= 0) {
+    t->win_ascent = static_cast<int>(face->bbox.yMax);
+    t->win_descent = static_cast<int>(-face->bbox.yMin);
+  }
+  if (t->win_ascent + t->win_descent <= 0) t->win_ascent = t->upem;
+  t->avg_units = WeightedAverageWidth(face, os2);
+  t->max_advance = face->max_advance_width;
+  t->has_bytecode =
+      HasTable(face, TTAG_glyf) && (HasTable(face, TTAG_fpgm) || HasTable(face, TTAG_prep));
+  t->gasp = ReadGasp(face);
+  Typeface* raw = t.get();
+  e.typefaces.emplace(std::move(key), std::move(t));
+  return raw;
+}
+
+// ===== 4. Resolution =========================================================
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// fontconfig never splits a style out of a family name ("Courier New Bold"
+// is no family at all), so trailing style words become weight and slant.
+void SplitStyleSuffixes(std::string& name, int& weight, bool& italic) {
+  for (bool again = true; again;) {
+    again = false;
+    std::string lower = Lower(name);
+    for (auto [suffix, bold] : {std::pair{" bold", true}, std::pair{" italic", false}}) {
+      std::size_t n = std::strlen(suffix);
+      if (lower.size() > n && lower.compare(lower.size() - n, n, suffix) == 0) {
+        name.erase(name.size() - n);
+        if (bold)
+          weight = std::max(weight, FW_BOLD);
+        else
+          italic = true;
+        again = true;
+        break;
+      }
+    }
+  }
+}
+
+// The generic family that backs a face name up, by the pitch-and-family
+// byte. A variable-pitch "modern" request (as "Small Fonts" is made) wants a
+// proportional face, not a monospaced one.
+const char* GenericFamily(int pitch_family) {
+  int pitch = pitch_family & 3;
+  switch (pitch_family & 0xF0) {
+    case FF_ROMAN:
+      return "serif";
+    case FF_SWISS:
+      return "sans-serif";
+    case FF_MODERN:
+      return pitch == VARIABLE_PITCH ? "sans-serif" : "monospace";
+    case FF_SCRIPT:
+      return "cursive";
+    case FF_DECORATIVE:
+      return "fantasy";
+    default:
+      return pitch == FIXED_PITCH ? "monospace" : "sans-serif";
+  }
+}
+
+std::string PatternString(FcPattern* p, const char* object) {
+  FcChar8* s = nullptr;
+  if (FcPatternGetString(p, object, 0, &s) != FcResultMatch || !s) return {};
+  return reinterpret_cast<const char*>(s);
+}
+
+// Called with the lock held.
+const Resolved* Resolve(Engine& e, const ResolveKey& key, const std::string& name) {
+  auto it = e.resolutions.find(key);
+  if (it != e.resolutions.end()) return it->second.typeface ? &it->second : nullptr;
+
+  Resolved r;
+  FcPattern* pattern = FcPatternCreate();
+  if (!name.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  FcPatternAddString(pattern, FC_FAMILY,
+                     reinterpret_cast<const FcChar8*>(GenericFamily(key.pitch_family)));
+  FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(key.weight));
+  FcPatternAddInteger(pattern, FC_SLANT, key.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if ((key.pitch_family & 3) == FIXED_PITCH) FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(e.config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(e.config, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (match) {
+    std::string file = PatternString(match, FC_FILE);
+    int index = 0;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+    double weight = FC_WEIGHT_REGULAR;
+    FcPatternGetDouble(match, FC_WEIGHT, 0, &weight);
+    r.typeface = file.empty() ? nullptr : OpenTypeface(e, file, index);
+    r.family = PatternString(match, FC_FAMILY);
+    r.style = PatternString(match, FC_STYLE);
+    r.embolden = embolden;
+    r.weight = embolden ? FW_BOLD : static_cast<int>(FcWeightToOpenTypeDouble(weight));
+    FcPatternDestroy(match);
+  }
+  auto [slot, inserted] = e.resolutions.emplace(key, std::move(r));
+  return slot->second.typeface ? &slot->second : nullptr;
+}
+
+// ===== 5. Sizing and rendering mode ==========================================
+
+constexpr int kGaspGridfit = 1, kGaspDoGray = 2, kGaspSymmetricGridfit = 4,
+              kGaspSymmetricSmoothing = 8;
+constexpr BYTE kNonAntialiasedQuality = 3, kAntialiasedQuality = 4;
+
+// What the face's designers asked for at this size (its gasp table): mono
+// with full hinting where a range grid-fits without smoothing, light
+// antialiasing otherwise. Faces without bytecode (CFF) are always smoothed.
+RenderMode ChooseMode(const Typeface& t, double y_ppem, BYTE quality) {
+  if (quality == kNonAntialiasedQuality) return RenderMode::kMono;
+  if (quality >= kAntialiasedQuality) return RenderMode::kGray;
+  if (!t.has_bytecode) return RenderMode::kGray;
+  long ppem = std::lround(y_ppem);
+  if (t.gasp.empty()) return ppem >= 9 && ppem < 18 ? RenderMode::kMono : RenderMode::kGray;
+  for (auto [max_ppem, flags] : t.gasp) {
+    if (ppem > max_ppem) continue;
+    bool gray = flags & (kGaspDoGray | kGaspSymmetricSmoothing);
+    bool gridfit = flags & (kGaspGridfit | kGaspSymmetricGridfit);
+    return gridfit && !gray ? RenderMode::kMono : RenderMode::kGray;
+  }
+  return RenderMode::kGray;
+}
+
+int ClampPixels(LONG v) {
+  long long a = v < 0 ? -static_cast<long long>(v) : v;
+  return static_cast<int>(std::min<long long>(a, kMaxRequestPixels));
+}
+
+}  // namespace
+
+}  // namespace font
+
+// ===== 6. FontFace ===========================================================
+
+FontFace::FontFace(font::Typeface* typeface, FT_SizeRec_* size, font::RenderMode mode,
+                   bool embolden, double x_ppem, double y_ppem, const font::Metrics& metrics,
+                   std::string family, std::string style)
+    : typeface_(typeface),
+      size_(size),
+      mode_(mode),
+      embolden_(embolden),
+      x_ppem_(x_ppem),
+      y_ppem_(y_ppem),
+      metrics_(metrics),
+      family_(std::move(family)),
+      style_(std::move(style)) {}
+
+FontFace::~FontFace() {
+  std::lock_guard<std::mutex> lock(font::TheEngine().mutex);
+  FT_Done_Size(size_);
+}
+
+const std::string& FontFace::file() const {
+  return typeface_->file;
+}
+
+long long FontFace::Advance(const char* text, int length) {
+  long long sum = 0;
+  for (int i = 0; i < length; ++i) sum += glyph(static_cast<unsigned char>(text[i])).advance;
+  return sum;
+}
+
+const font::Glyph& FontFace::Render(unsigned char ch) {
+  font::Engine& e = font::TheEngine();
+  std::lock_guard<std::mutex> lock(e.mutex);
+  if (const font::Glyph* done = published_[ch].load(std::memory_order_acquire)) return *done;
+
+  auto g = std::make_unique<font::Glyph>();
+  FT_Face face = typeface_->face;
+  FT_Activate_Size(size_);
+  FT_UInt index = FT_Get_Char_Index(face, font::Cp1252ToUnicode(ch));  // 0: the face's box glyph
+  FT_Int32 load = mode_ == font::RenderMode::kMono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
+  if (FT_Load_Glyph(face, index, load) == 0) {
+    FT_GlyphSlot slot = face->glyph;
+    if (embolden_) FT_GlyphSlot_Embolden(slot);
+    bool ok = slot->format == FT_GLYPH_FORMAT_BITMAP ||
+              FT_Render_Glyph(slot, mode_ == font::RenderMode::kMono ? FT_RENDER_MODE_MONO
+                                                                     : FT_RENDER_MODE_NORMAL) == 0;
+    // Measured from the same load as drawn: full hinting changes advances.
+    g->advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    const FT_Bitmap& b = slot->bitmap;
+    if (ok && (b.pixel_mode == FT_PIXEL_MODE_MONO || b.pixel_mode == FT_PIXEL_MODE_GRAY)) {
+      g->width = static_cast<int>(b.width);
+      g->rows = static_cast<int>(b.rows);
+      g->left = slot->bitmap_left;
+      g->top = slot->bitmap_top;
+      g->coverage.resize(static_cast<std::size_t>(g->width) * g->rows);
+      for (int y = 0; y < g->rows; ++y) {
+        const unsigned char* src = b.buffer + static_cast<std::ptrdiff_t>(y) * b.pitch;
+        std::uint8_t* dst = g->coverage.data() + static_cast<std::size_t>(y) * g->width;
+        for (int x = 0; x < g->width; ++x) {
+          if (b.pixel_mode == FT_PIXEL_MODE_MONO)
+            dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+          else
+            dst[x] = static_cast<std::uint8_t>(
+                b.num_grays == 256 ? src[x] : src[x] * 255 / (b.num_grays - 1));
+        }
+      }
+    }
+  }
+  const font::Glyph* raw = g.get();
+  store_[ch] = std::move(g);
+  published_[ch].store(raw, std::memory_order_release);
+  return *raw;
+}
+
+namespace font {
+
+std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request) {
+  Engine& e = TheEngine();
+  std::shared_ptr<FontFace> evicted;  // released after the lock: its destructor locks
+  std::shared_ptr<FontFace> result;
+  {
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (!StartEngine(e)) return nullptr;
+
+    std::string name(request.lfFaceName, strnlen(request.lfFaceName, sizeof request.lfFaceName));
+    int weight = request.lfWeight <= 0 ? FW_NORMAL : std::min<LONG>(request.lfWeight, 1000);
+    bool italic = request.lfItalic != 0;
+    SplitStyleSuffixes(name, weight, italic);
+    ResolveKey key{Lower(name), weight, italic, request.lfPitchAndFamily};
+    const Resolved* r = Resolve(e, key, name);
+    if (!r) return nullptr;
+    const Typeface& t = *r->typeface;
+
+    // Positive height: the cell (Windows ascent + descent); negative: the
+    // em; 0: the default cell. A width is the average character width.
+    double cell_units = t.win_ascent + t.win_descent;
+    int h = ClampPixels(request.lfHeight);
+    int cell;
+    double y_ppem;
+    if (request.lfHeight < 0) {
+      y_ppem = h;
+      cell = std::max(1L, std::lround(cell_units * y_ppem / t.upem));
+    } else {
+      cell = h > 0 ? h : kDefaultCellHeight;
+      y_ppem = cell * t.upem / cell_units;
+    }
+    int w = ClampPixels(request.lfWidth);
+    double x_ppem = w > 0 ? w * t.upem / t.avg_units : y_ppem;
+    x_ppem = std::clamp(x_ppem, 1.0, 4.0 * kMaxRequestPixels);
+    y_ppem = std::clamp(y_ppem, 1.0, 4.0 * kMaxRequestPixels);
+    RenderMode mode = ChooseMode(t, y_ppem, request.lfQuality);
+    SizeKey skey{
+        r->typeface, std::lround(x_ppem * 64), std::lround(y_ppem * 64), cell, mode, r->embolden,
+        r->weight};
+    auto found = e.sized.find(skey);
+    if (found != e.sized.end()) result = found->second.lock();
+
+    if (!result) {
+      FT_Size size = nullptr;
+      if (FT_New_Size(t.face, &size) != 0) return nullptr;
+      FT_Activate_Size(size);
+      if (FT_Set_Char_Size(t.face, skey.x26, skey.y26, 72, 72) != 0) {
+        FT_Done_Size(size);
+        return nullptr;
+      }
+      // FreeType keeps a fractional scale; the cell is exactly the request,
+      // the ascent rounded and the descent whatever remains.
+      double real_y = size->metrics.y_scale / 65536.0 * t.upem / 64.0;
+      double real_x = size->metrics.x_scale / 65536.0 * t.upem / 64.0;
+      Metrics m;
+      m.height = cell;
+      m.ascent = std::clamp(static_cast<int>(std::lround(t.win_ascent * real_y / t.upem)), 0, cell);
+      m.descent = cell - m.ascent;
+      m.internal_leading = std::max(0, cell - static_cast<int>(std::lround(real_y)));
+      double gap = t.hhea_gap - (cell_units - (t.hhea_ascent - t.hhea_descent));
+      m.external_leading = std::max(0, static_cast<int>(std::lround(gap * real_y / t.upem)));
+      m.ave_char_width = w > 0 ? w : static_cast<int>(std::lround(t.avg_units * real_x / t.upem));
+      m.max_char_width = static_cast<int>(std::lround(t.max_advance * real_x / t.upem));
+      m.weight = r->weight;
+      result = std::make_shared<FontFace>(r->typeface, size, mode, r->embolden, real_x, real_y, m,
+                                          r->family, r->style);
+      for (auto it = e.sized.begin(); it != e.sized.end();)
+        it = it->second.expired() ? e.sized.erase(it) : std::next(it);
+      e.sized[skey] = result;
+    }
+    auto pos = std::find(e.recent.begin(), e.recent.end(), result);
+    if (pos != e.recent.end()) e.recent.erase(pos);
+    e.recent.push_front(result);
+    if (e.recent.size() > kRecentFaces) {
+      evicted = std::move(e.recent.back());
+      e.recent.pop_back();
+    }
+  }
+  return result;
+}
+
+std::string AliasFilePath() {
+  Engine& e = TheEngine();
+  std::lock_guard<std::mutex> lock(e.mutex);
+  StartEngine(e);
+  return e.alias_file;
+}
+
+int EscapementSteps(LONG escapement) {
+  long long tenths = ((static_cast<long long>(escapement) % 3600) + 3600) % 3600;
+  return static_cast<int>(((tenths + 450) / 900) % 4);
+}
+
+char32_t Cp1252ToUnicode(unsigned char ch) {
+  static constexpr char16_t k80[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  return ch >= 0x80 && ch < 0xA0 ? k80[ch - 0x80] : ch;
+}
+
+// ===== 7. Default font =======================================================
+
+const Font& DefaultFont() {
+  static NoDestructor<Font> font;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Font& f = *font;
+    f.stock = true;
+    f.request = LOGFONTA{};
+    f.request.lfHeight = kDefaultCellHeight;
+    f.request.lfWeight = FW_BOLD;
+    f.request.lfCharSet = DEFAULT_CHARSET;
+    f.request.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    std::strcpy(f.request.lfFaceName, "System");
+    f.face = ResolveFontFace(f.request);
+  });
+  return *font;
+}
+
+const Font& EffectiveFont(HDC dc) {
+  if (dc && dc->font && dc->font->face) return *dc->font;
+  return DefaultFont();
+}
+
+}  // namespace font
+}  // namespace platform

@@ -1,0 +1,133 @@
+// The font engine behind CreateFontA, TextOutA and the text queries: resolves
+// a LOGFONTA request to a face through fontconfig (with our private alias
+// file), sizes it to a cell height and an average width, and keeps rendered
+// glyphs per face, size and rendering mode. Depends on gdi.h; FreeType and
+// fontconfig stay inside font_engine.cpp.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+struct FT_SizeRec_;
+
+namespace platform {
+namespace font {
+
+// kMono: full TrueType hinting and 1-bit coverage (what a face's gasp table
+// asks for at small sizes); kGray: light hinting and 8-bit coverage.
+enum class RenderMode : std::uint8_t { kMono, kGray };
+
+// An upright glyph bitmap. `left` and `top` place its top-left pixel
+// relative to the pen on the baseline (top counts up from the baseline);
+// coverage is rows x width bytes, 0 (none) to 255 (full).
+struct Glyph {
+  int width = 0;
+  int rows = 0;
+  int left = 0;
+  int top = 0;
+  int advance = 0;  // whole pixels along the baseline
+  std::vector<std::uint8_t> coverage;
+};
+
+struct Metrics {
+  int height = 0;  // the cell: ascent + descent
+  int ascent = 0;
+  int descent = 0;
+  int internal_leading = 0;
+  int external_leading = 0;
+  int ave_char_width = 0;
+  int max_char_width = 0;
+  int weight = 0;
+};
+
+struct Typeface;  // one opened font file (internal to the engine)
+
+// The cell height of a request with height 0, and of a page that holds no
+// font: close to what a desktop's system font gives.
+constexpr int kDefaultCellHeight = 16;
+// Requests are clamped to this many pixels: beyond it one glyph bitmap alone
+// would take megabytes, and no page is that large anyway.
+constexpr int kMaxRequestPixels = 1024;
+
+// The escapement in quarter turns (0 to 3). Text turns in 90-degree steps
+// only: any other escapement takes the nearest step (450 and above goes up).
+int EscapementSteps(LONG escapement);
+
+// Windows-1252 byte to Unicode code point. The five bytes the code page
+// leaves undefined map to the C1 controls of the same number.
+char32_t Cp1252ToUnicode(unsigned char ch);
+
+}  // namespace font
+
+// A resolved face at one size in one rendering mode, shared by every Font
+// that asks for the same thing. Thread-safe: glyph lookups are lock-free
+// once a glyph is cached; rendering a new one takes the engine's lock.
+class FontFace {
+ public:
+  FontFace(font::Typeface* typeface, FT_SizeRec_* size, font::RenderMode mode, bool embolden,
+           double x_ppem, double y_ppem, const font::Metrics& metrics, std::string family,
+           std::string style);
+  ~FontFace();
+  FontFace(const FontFace&) = delete;
+  FontFace& operator=(const FontFace&) = delete;
+
+  const font::Metrics& metrics() const { return metrics_; }
+  const std::string& family() const { return family_; }
+  const std::string& style() const { return style_; }
+  const std::string& file() const;
+  font::RenderMode mode() const { return mode_; }
+  bool embolden() const { return embolden_; }
+  double x_ppem() const { return x_ppem_; }
+  double y_ppem() const { return y_ppem_; }
+
+  // The glyph of one Windows-1252 byte, rendered on first use and kept for
+  // the life of the face.
+  const font::Glyph& glyph(unsigned char ch) {
+    const font::Glyph* g = published_[ch].load(std::memory_order_acquire);
+    return g ? *g : Render(ch);
+  }
+  // Sum of the advances of `length` bytes: the same glyphs TextOutA draws.
+  long long Advance(const char* text, int length);
+
+ private:
+  const font::Glyph& Render(unsigned char ch);
+
+  font::Typeface* typeface_;  // lives as long as the engine
+  FT_SizeRec_* size_;
+  font::RenderMode mode_;
+  bool embolden_;
+  double x_ppem_, y_ppem_;
+  font::Metrics metrics_;
+  std::string family_, style_;
+  std::array<std::unique_ptr<font::Glyph>, 256> store_;
+  std::array<std::atomic<const font::Glyph*>, 256> published_{};
+};
+
+namespace font {
+
+// The face for a request, or null when fontconfig finds no usable face at
+// all. Faces are shared: equal requests give the same object.
+std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request);
+
+// The font a device context uses when it holds none (or a stock font
+// without a face): "System", bold, cell height 16.
+const Font& DefaultFont();
+
+// The font TextOutA and the queries use for `dc`.
+const Font& EffectiveFont(HDC dc);
+
+// Frees a font made by CreateFontA / CreateFontIndirectA; false for any
+// other handle. The caller makes sure no device context still holds it.
+bool DeleteFont(HFONT font);
+
+// Where the alias file was loaded from (empty when none was found).
+std::string AliasFilePath();
+
+}  // namespace font
+}  // namespace platform

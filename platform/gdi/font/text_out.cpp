@@ -1,0 +1,306 @@
+// Fonts and text on device contexts: CreateFontA, CreateFontIndirectA,
+// TextOutA (alignment, update of the current position, opaque cells, clip,
+// origin, 90-degree escapement steps), extents, metrics and the face name.
+// Depends on gdi.h and font_engine.h.
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/gdi/font/font_engine.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/no_destructor.h"
+
+namespace platform {
+namespace {
+
+using font::Glyph;
+
+// Text frame: u runs along the baseline, v up from it. For each quarter
+// turn, the device direction of u (d) and of v (n); the screen's y grows
+// downward, so an escapement of 900 writes upward.
+struct Frame {
+  int dx, dy;  // d
+  int nx, ny;  // n
+};
+constexpr Frame kFrames[4] = {{1, 0, 0, -1}, {0, -1, -1, 0}, {-1, 0, 0, 1}, {0, 1, 1, 0}};
+
+struct Box {
+  long long left, top, right, bottom;  // half-open, device pixels
+};
+
+Box Intersect(const Box& a, const Box& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+// Where the DC lets us write: the bitmap, cut by the clip rectangle.
+Box WritableBox(const DeviceContext& dc) {
+  Box box{0, 0, dc.bitmap->width, dc.bitmap->height};
+  if (dc.has_clip) box = Intersect(box, {dc.clip.left, dc.clip.top, dc.clip.right, dc.clip.bottom});
+  return box;
+}
+
+inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t fg, unsigned a) {
+  if (a == 255) return fg;
+  unsigned inv = 255 - a;
+  auto channel = [&](int shift) {
+    unsigned v = ((fg >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * inv + 128;
+    return ((v + (v >> 8)) >> 8) << shift;
+  };
+  return channel(16) | channel(8) | channel(0);
+}
+
+// One glyph, upright, with its top-left pixel at device (x, y).
+void BlitUpright(Bitmap& bm, const Box& clip, const Glyph& g, long long x, long long y,
+                 std::uint32_t fg) {
+  long long x0 = std::max(x, clip.left), x1 = std::min(x + g.width, clip.right);
+  long long y0 = std::max(y, clip.top), y1 = std::min(y + g.rows, clip.bottom);
+  for (long long py = y0; py < y1; ++py) {
+    const std::uint8_t* src = g.coverage.data() + (py - y) * g.width;
+    std::uint32_t* row = bm.row(static_cast<int>(py));
+    for (long long px = x0; px < x1; ++px) {
+      unsigned a = src[px - x];
+      if (a) row[px] = Blend(row[px], fg, a);
+    }
+  }
+}
+
+// One glyph turned by `steps` quarter turns about the origin (ox, oy). The
+// upright pixel at frame offset (u, v) (v down from the baseline) covers the
+// square [u, u+1) x [v, v+1); turned, that square is the device pixel
+//   1: (ox + v, oy - u - 1)   2: (ox - u - 1, oy - v - 1)   3: (ox - v - 1, oy + u)
+// The loop runs over the clipped device box and reads each pixel back.
+void BlitTurned(Bitmap& bm, const Box& clip, const Glyph& g, int steps, long long ox, long long oy,
+                long long gu, long long gv, std::uint32_t fg) {
+  long long w = g.width, h = g.rows;
+  Box box;
+  switch (steps) {
+    case 1:
+      box = {ox + gv, oy - gu - w, ox + gv + h, oy - gu};
+      break;
+    case 2:
+      box = {ox - gu - w, oy - gv - h, ox - gu, oy - gv};
+      break;
+    default:
+      box = {ox - gv - h, oy + gu, ox - gv, oy + gu + w};
+      break;
+  }
+  box = Intersect(box, clip);
+  for (long long py = box.top; py < box.bottom; ++py) {
+    std::uint32_t* row = bm.row(static_cast<int>(py));
+    for (long long px = box.left; px < box.right; ++px) {
+      long long u, v;
+      switch (steps) {
+        case 1:
+          u = oy - py - 1;
+          v = px - ox;
+          break;
+        case 2:
+          u = ox - px - 1;
+          v = oy - py - 1;
+          break;
+        default:
+          u = py - oy;
+          v = ox - px - 1;
+          break;
+      }
+      unsigned a = g.coverage[static_cast<std::size_t>((v - gv) * w + (u - gu))];
+      if (a) row[px] = Blend(row[px], fg, a);
+    }
+  }
+}
+
+void FillBox(Bitmap& bm, const Box& box, std::uint32_t pixel) {
+  for (long long y = box.top; y < box.bottom; ++y)
+    std::fill(bm.row(static_cast<int>(y)) + box.left, bm.row(static_cast<int>(y)) + box.right,
+              pixel);
+}
+
+LONG ClampLong(long long v) {
+  return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
+// The shared 1x1 placeholder of a fresh memory DC is never written.
+bool Drawable(const DeviceContext* dc) {
+  return dc->bitmap && !dc->bitmap->stock && dc->bitmap->bits_pixel == 32 && dc->bitmap->pixels &&
+         dc->bitmap->width > 0 && dc->bitmap->height > 0;
+}
+
+// Fonts made here, owned until font::DeleteFont. DeleteObject's registry
+// has no way in for objects made outside its module, so fonts keep their
+// own; a handle from elsewhere is simply not found. Never destroyed, for
+// the same reason as the engine (drawing may still run during exit).
+struct FontRegistry {
+  std::mutex lock;
+  std::unordered_map<const Font*, std::unique_ptr<Font>> fonts;
+};
+FontRegistry& Fonts() {
+  static NoDestructor<FontRegistry> r;
+  return *r;
+}
+
+}  // namespace
+
+namespace font {
+bool DeleteFont(HFONT font) {
+  std::unique_ptr<Font> doomed;  // freed after the lock: it may free a face
+  FontRegistry& r = Fonts();
+  std::lock_guard<std::mutex> lock(r.lock);
+  auto it = r.fonts.find(font);
+  if (it == r.fonts.end()) return false;
+  doomed = std::move(it->second);
+  r.fonts.erase(it);
+  return true;
+}
+}  // namespace font
+
+HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+                  DWORD underline, DWORD strike_out, DWORD charset, DWORD out_precision,
+                  DWORD clip_precision, DWORD quality, DWORD pitch_and_family,
+                  const char* face_name) {
+  LOGFONTA request{};
+  request.lfHeight = height;
+  request.lfWidth = width;
+  request.lfEscapement = escapement;
+  request.lfOrientation = orientation;
+  request.lfWeight = weight;
+  request.lfItalic = static_cast<BYTE>(italic);
+  request.lfUnderline = static_cast<BYTE>(underline);
+  request.lfStrikeOut = static_cast<BYTE>(strike_out);
+  request.lfCharSet = static_cast<BYTE>(charset);
+  request.lfOutPrecision = static_cast<BYTE>(out_precision);
+  request.lfClipPrecision = static_cast<BYTE>(clip_precision);
+  request.lfQuality = static_cast<BYTE>(quality);
+  request.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
+  if (face_name) {
+    std::size_t n = strnlen(face_name, sizeof request.lfFaceName - 1);
+    std::memcpy(request.lfFaceName, face_name, n);
+  }
+  return CreateFontIndirectA(&request);
+}
+
+// A font whose face cannot be found is still made (as the platform does):
+// text drawn with it falls back to the default font.
+HFONT CreateFontIndirectA(const LOGFONTA* request) {
+  if (!request) return nullptr;
+  auto f = std::make_unique<Font>();
+  f->request = *request;
+  f->face = font::ResolveFontFace(f->request);
+  Font* raw = f.get();
+  FontRegistry& r = Fonts();
+  std::lock_guard<std::mutex> lock(r.lock);
+  r.fonts.emplace(raw, std::move(f));
+  return raw;
+}
+
+// The reference point is (x, y), or the current position with
+// TA_UPDATECP. It sits on the box of character cells: left, centre or right
+// along the line, top, baseline or bottom across it, in the text's own
+// (possibly turned) axes. With TA_UPDATECP the position moves by the advance
+// along the line for left alignment and back by it for right alignment.
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
+  if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
+  const Font& font = font::EffectiveFont(dc);
+  FontFace* face = font.face.get();
+  if (!face) return FALSE;
+  const font::Metrics& m = face->metrics();
+  int steps = font::EscapementSteps(font.request.lfEscapement);
+  const Frame& f = kFrames[steps];
+
+  long long width = face->Advance(text, length);
+  UINT align = dc->text_align;
+  bool update_cp = align & TA_UPDATECP;
+  long long u_ref = 0;
+  if ((align & TA_CENTER) == TA_CENTER)
+    u_ref = width / 2;
+  else if ((align & TA_CENTER) == TA_RIGHT)
+    u_ref = width;
+  long long v_ref = m.ascent;
+  if ((align & TA_BASELINE) == TA_BASELINE)
+    v_ref = 0;
+  else if ((align & TA_BASELINE) == TA_BOTTOM)
+    v_ref = -m.descent;
+
+  POINT ref = update_cp ? dc->pos : POINT{x, y};
+  if (update_cp && (align & TA_CENTER) != TA_CENTER) {
+    long long sign = (align & TA_CENTER) == TA_RIGHT ? -1 : 1;
+    dc->pos.x = ClampLong(dc->pos.x + sign * width * f.dx);
+    dc->pos.y = ClampLong(dc->pos.y + sign * width * f.dy);
+  }
+  if (!Drawable(dc)) return TRUE;
+
+  // Baseline start in device pixels.
+  long long ox = static_cast<long long>(ref.x) + dc->origin.x - u_ref * f.dx - v_ref * f.nx;
+  long long oy = static_cast<long long>(ref.y) + dc->origin.y - u_ref * f.dy - v_ref * f.ny;
+  Bitmap& bm = *dc->bitmap;
+  Box clip = WritableBox(*dc);
+
+  if (dc->bk_mode == OPAQUE && length > 0) {
+    // The cell box: u in [0, width), v in (-descent, ascent], turned.
+    long long ax = ox + f.nx * m.ascent, ay = oy + f.ny * m.ascent;  // corner (0, ascent)
+    long long bx = ox + width * f.dx - f.nx * m.descent;             // corner (width, -descent)
+    long long by = oy + width * f.dy - f.ny * m.descent;
+    Box cell{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    Box fill = Intersect(cell, clip);
+    if (fill.left < fill.right && fill.top < fill.bottom)
+      FillBox(bm, fill, ColorToPixel(dc->bk_color));
+  }
+
+  std::uint32_t fg = ColorToPixel(dc->text_color);
+  long long pen = 0;
+  for (int i = 0; i < length; ++i) {
+    const Glyph& g = face->glyph(static_cast<unsigned char>(text[i]));
+    if (g.width > 0 && g.rows > 0) {
+      long long gx = pen + g.left, gy = -g.top;  // upright offset from the origin
+      if (steps == 0)
+        BlitUpright(bm, clip, g, ox + gx, oy + gy, fg);
+      else
+        BlitTurned(bm, clip, g, steps, ox, oy, gx, gy, fg);
+    }
+    pen += g.advance;
+  }
+  return TRUE;
+}
+
+// The extent of the unturned text: the sum of its advances by the cell
+// height. An empty text has no extent in either direction.
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
+  if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
+  FontFace* face = font::EffectiveFont(dc).face.get();
+  if (!face) {
+    *size = {0, 0};
+    return FALSE;
+  }
+  size->cx = ClampLong(face->Advance(text, length));
+  size->cy = length > 0 ? face->metrics().height : 0;
+  return TRUE;
+}
+
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {
+  if (!dc || !metrics) return FALSE;
+  FontFace* face = font::EffectiveFont(dc).face.get();
+  if (!face) return FALSE;
+  const font::Metrics& m = face->metrics();
+  *metrics = {m.height,           m.ascent,         m.descent,        m.internal_leading,
+              m.external_leading, m.ave_char_width, m.max_char_width, m.weight};
+  return TRUE;
+}
+
+// Copies the resolved family name; returns the characters copied including
+// the terminator, or with a null buffer the size a buffer needs.
+int GetTextFaceA(HDC dc, int size, char* name) {
+  if (!dc) return 0;
+  FontFace* face = font::EffectiveFont(dc).face.get();
+  std::string family = face ? face->family() : std::string();
+  if (!name) return static_cast<int>(family.size()) + 1;
+  if (size <= 0) return 0;
+  std::size_t n = std::min<std::size_t>(family.size(), static_cast<std::size_t>(size) - 1);
+  std::memcpy(name, family.data(), n);
+  name[n] = '\0';
+  return static_cast<int>(n) + 1;
+}
+
+}  // namespace platform
