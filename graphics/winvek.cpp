@@ -23,6 +23,8 @@ bool called = false;
 // A side longer than this cannot be addressed by the 16-bit coordinates of
 // mouse messages, and no window system makes such a window.
 constexpr int kMaxSide = 32767;
+// Pixels of one page at most (a gibibyte): what the surfaces accept.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
 WNDCLASSEXA WindowClass() {
   WNDCLASSEXA wc{};
@@ -54,6 +56,12 @@ bool SizeRefused(int width, int height) {
     std::snprintf(text, sizeof text,
                   "Cannot open a window of %d by %d pixels: a side can have at most %d pixels.",
                   width, height, kMaxSide);
+  } else if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
+             kMaxPixels) {
+    std::snprintf(text, sizeof text,
+                  "Cannot open a window of %d by %d pixels: a window can have at most %" PRIu64
+                  " pixels.",
+                  width, height, kMaxPixels);
   } else {
     // Four pages and the screen's copy, four bytes a pixel.
     const std::uint64_t needed = std::uint64_t{5} * 4 * static_cast<std::uint64_t>(width) *
