@@ -1,7 +1,233 @@
-// Placeholder until the X11 backend lands: reports it unavailable, so the
-// headless backend is chosen.
-#include "platform/user/backend.h"
+// The X11 backend object: process-wide Xlib set-up (threads, error handlers,
+// input-method modifiers), the system metrics measured from the display and
+// its window manager, message boxes, and a connection per window thread.
+// Depends on Xlib and the other files of platform/user/x11.
+#include <X11/Xatom.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "platform/kernel/kernel.h"
+#include "platform/user/x11/x11_internal.h"
+
+namespace platform::x11 {
+
+namespace {
+
+// ---- Error handling --------------------------------------------------------------
+// Protocol errors arrive on the thread that owns the failing Display (every
+// Display belongs to one thread), so a thread-local trap suffices. Errors
+// nobody traps are dropped: the default handler would end the process.
+struct TrapState {
+  Display* dpy = nullptr;
+  int code = 0;
+};
+thread_local TrapState* t_trap = nullptr;
+
+int OnProtocolError(Display* dpy, XErrorEvent* e) {
+  if (t_trap && t_trap->dpy == dpy && t_trap->code == 0) t_trap->code = e->error_code;
+  return 0;
+}
+
+// Called first when a connection breaks; the connection's own exit handler
+// (installed at open) then marks it dead instead of ending the process.
+int OnIoError(Display*) { return 0; }
+
+thread_local TrapState t_trap_state;
+
+struct Measured {
+  FrameMetrics frame{};
+  int screen_w = 0, screen_h = 0;
+  int work_w = 0, work_h = 0;
+};
+Measured g_measured;
+
+// What the off-screen backend reports, used when the window manager does
+// not say how big its frames are (twm, no window manager).
+FrameMetrics FallbackFrameMetrics() {
+  static const FrameMetrics m = [] {
+    FrameMetrics f{19, 3, 3};
+    if (auto headless = CreateHeadlessBackend()) {
+      f.caption = headless->metric(SM_CYCAPTION);
+      f.frame_x = headless->metric(SM_CXDLGFRAME);
+      f.frame_y = headless->metric(SM_CYDLGFRAME);
+    }
+    return f;
+  }();
+  return m;
+}
+
+// Asks an EWMH window manager how it would frame a titled fixed-size window,
+// before mapping one (_NET_REQUEST_FRAME_EXTENTS). False when it does not say.
+bool AskFrameExtents(Connection& c, long extents[4]) {
+  if (!c.WmSupports(c.atoms.net_request_frame_extents)) return false;
+  XSetWindowAttributes attrs{};
+  attrs.event_mask = PropertyChangeMask;
+  Window w = XCreateWindow(c.dpy, c.root, 0, 0, 64, 64, 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWEventMask, &attrs);
+  XSizeHints* hints = XAllocSizeHints();
+  hints->flags = PMinSize | PMaxSize;
+  hints->min_width = hints->max_width = 64;
+  hints->min_height = hints->max_height = 64;
+  XSetWMNormalHints(c.dpy, w, hints);
+  XFree(hints);
+  XStoreName(c.dpy, w, "vek");
+
+  XEvent req{};
+  req.xclient.type = ClientMessage;
+  req.xclient.window = w;
+  req.xclient.message_type = c.atoms.net_request_frame_extents;
+  req.xclient.format = 32;
+  XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &req);
+  XFlush(c.dpy);
+
+  bool got = false;
+  std::int64_t deadline = MonotonicMs() + 500;
+  while (!got && !c.dead && MonotonicMs() < deadline) {
+    XEvent ev;
+    if (XCheckTypedWindowEvent(c.dpy, w, PropertyNotify, &ev)) {
+      if (ev.xproperty.atom != c.atoms.net_frame_extents) continue;
+      Atom type;
+      int format;
+      unsigned long n, after;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(c.dpy, w, c.atoms.net_frame_extents, 0, 4, False, XA_CARDINAL, &type,
+                             &format, &n, &after, &data) == Success &&
+          data && format == 32 && n == 4) {
+        const long* v = reinterpret_cast<const long*>(data);
+        for (int i = 0; i < 4; ++i) extents[i] = v[i];
+        got = true;
+      }
+      if (data) XFree(data);
+      continue;
+    }
+    ::usleep(2000);
+  }
+  XDestroyWindow(c.dpy, w);
+  XSync(c.dpy, False);
+  return got;
+}
+
+void Measure(Connection& c) {
+  g_measured.screen_w = DisplayWidth(c.dpy, c.screen);
+  g_measured.screen_h = DisplayHeight(c.dpy, c.screen);
+  g_measured.work_w = g_measured.screen_w;
+  g_measured.work_h = g_measured.screen_h;
+  if (c.WmRunning()) {
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(c.dpy, c.root, c.atoms.net_workarea, 0, 4, False, XA_CARDINAL, &type,
+                           &format, &n, &after, &data) == Success &&
+        data && format == 32 && n >= 4) {
+      const long* v = reinterpret_cast<const long*>(data);
+      if (v[2] > 0 && v[3] > 0) g_measured.work_w = v[2], g_measured.work_h = v[3];
+    }
+    if (data) XFree(data);
+  }
+  long ext[4];  // left, right, top, bottom
+  if (AskFrameExtents(c, ext) && ext[2] >= ext[3]) {
+    g_measured.frame = {static_cast<int>(ext[2] - ext[3]), static_cast<int>(ext[0]),
+                        static_cast<int>(ext[3])};
+  } else {
+    g_measured.frame = FallbackFrameMetrics();
+  }
+}
+
+class X11Backend : public Backend {
+ public:
+  const char* name() const override { return "x11"; }
+
+  std::unique_ptr<ThreadLink> connect() override {
+    auto conn = Connection::Open();
+    if (!conn) {
+      SetLastError(ERROR_NO_DISPLAY);
+      return nullptr;
+    }
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return nullptr;
+    }
+    return std::make_unique<X11Link>(std::move(conn), fd);
+  }
+
+  int metric(int index) override {
+    const FrameMetrics& f = g_measured.frame;
+    switch (index) {
+      case SM_CXSCREEN: return g_measured.screen_w;
+      case SM_CYSCREEN: return g_measured.screen_h;
+      case SM_CYCAPTION: return f.caption;
+      case SM_CXDLGFRAME: return f.frame_x;
+      case SM_CYDLGFRAME: return f.frame_y;
+      case SM_CXDOUBLECLK: return kDoubleClickSize;
+      case SM_CYDOUBLECLK: return kDoubleClickSize;
+      case SM_CXFULLSCREEN: return g_measured.work_w;
+      case SM_CYFULLSCREEN: return g_measured.work_h - f.caption;
+      default: return 0;
+    }
+  }
+
+  void message_box(const char* text, const char* caption) override {
+    if (!ShowMessageBox(text, caption)) {
+      // No screen to show it on: the text must not be lost.
+      std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
+    }
+  }
+};
+
+}  // namespace
+
+// ---- Shared helpers ------------------------------------------------------------------
+ErrorTrap::ErrorTrap(Display* dpy) : dpy_(dpy) {
+  t_trap_state = TrapState{dpy, 0};
+  t_trap = &t_trap_state;
+}
+
+ErrorTrap::~ErrorTrap() {
+  if (!done_) finish();
+}
+
+int ErrorTrap::finish() {
+  if (!done_) {
+    XSync(dpy_, False);
+    done_ = true;
+    t_trap = nullptr;
+  }
+  return t_trap_state.code;
+}
+
+std::int64_t MonotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+FrameMetrics CurrentFrameMetrics() { return g_measured.frame; }
+
+}  // namespace platform::x11
 
 namespace platform {
-std::unique_ptr<Backend> CreateX11Backend() { return nullptr; }
+
+std::unique_ptr<Backend> CreateX11Backend() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // Before any other Xlib call and before any window thread exists.
+    XInitThreads();
+    XSetErrorHandler(x11::OnProtocolError);
+    XSetIOErrorHandler(x11::OnIoError);
+    // The input method follows XMODIFIERS; the locale itself is the
+    // program's business (we never call setlocale).
+    XSetLocaleModifiers("");
+  });
+  auto probe = x11::Connection::Open();
+  if (!probe) return nullptr;
+  x11::Measure(*probe);
+  return std::make_unique<x11::X11Backend>();
+}
+
 }  // namespace platform

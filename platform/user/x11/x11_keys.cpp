@@ -1,0 +1,176 @@
+// Key symbols to virtual keys, Windows-1252 conversions and double-click
+// detection for the X11 backend. Depends on the key symbol names of X11
+// (keysym.h, constants only) and platform/user/user.h for the VK_* numbers.
+#include "platform/user/x11/x11_keys.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+
+#include "platform/user/user.h"
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Windows-1252 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+struct KeyVk {
+  unsigned long keysym;
+  WPARAM vk;
+};
+
+constexpr KeyVk kKeyTable[] = {
+    {XK_BackSpace, VK_BACK},   {XK_Tab, VK_TAB},          {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Clear, VK_CLEAR},      {XK_Return, VK_RETURN},    {XK_KP_Enter, VK_RETURN},
+    {XK_Pause, VK_PAUSE},      {XK_Escape, VK_ESCAPE},    {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR},      {XK_Next, VK_NEXT},        {XK_End, VK_END},
+    {XK_Home, VK_HOME},        {XK_Left, VK_LEFT},        {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},      {XK_Down, VK_DOWN},        {XK_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE},    {XK_KP_Prior, VK_PRIOR},   {XK_KP_Next, VK_NEXT},
+    {XK_KP_End, VK_END},       {XK_KP_Home, VK_HOME},     {XK_KP_Left, VK_LEFT},
+    {XK_KP_Up, VK_UP},         {XK_KP_Right, VK_RIGHT},   {XK_KP_Down, VK_DOWN},
+    {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_KP_Begin, VK_CLEAR},
+    {XK_Shift_L, VK_SHIFT},    {XK_Shift_R, VK_SHIFT},    {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU},      {XK_Alt_R, VK_MENU},
+    {XK_Meta_L, VK_MENU},      {XK_Meta_R, VK_MENU},      {XK_Caps_Lock, VK_CAPITAL},
+    {XK_Num_Lock, VK_NUMLOCK}, {XK_Menu, VK_APPS},
+    // Keypad digits and operators with Num Lock on.
+    {XK_KP_0, 0x60}, {XK_KP_1, 0x61}, {XK_KP_2, 0x62}, {XK_KP_3, 0x63}, {XK_KP_4, 0x64},
+    {XK_KP_5, 0x65}, {XK_KP_6, 0x66}, {XK_KP_7, 0x67}, {XK_KP_8, 0x68}, {XK_KP_9, 0x69},
+    {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B}, {XK_KP_Subtract, 0x6D}, {XK_KP_Decimal, 0x6E},
+    {XK_KP_Divide, 0x6F},
+};
+
+}  // namespace
+
+WPARAM KeysymToVirtualKey(unsigned long ks) {
+  if (ks >= XK_a && ks <= XK_z) return 'A' + (ks - XK_a);
+  if (ks >= XK_A && ks <= XK_Z) return 'A' + (ks - XK_A);
+  if (ks >= XK_0 && ks <= XK_9) return '0' + (ks - XK_0);
+  if (ks >= XK_F1 && ks <= XK_F24) return VK_F1 + (ks - XK_F1);
+  for (const KeyVk& k : kKeyTable) {
+    if (k.keysym == ks) return k.vk;
+  }
+  return 0;
+}
+
+bool IsCharacterlessKey(WPARAM vk) {
+  switch (vk) {
+    case VK_CLEAR: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT:
+    case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_INSERT: case VK_DELETE: case VK_SHIFT:
+    case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK: case VK_PAUSE:
+    case VK_APPS:
+      return true;
+    default:
+      return vk >= VK_F1 && vk <= VK_F1 + 23;
+  }
+}
+
+char32_t Cp1252ToUnicode(unsigned char byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  char16_t c = kCp1252High[byte - 0x80];
+  return c ? c : kReplacement;
+}
+
+std::optional<unsigned char> UnicodeToCp1252(char32_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<unsigned char>(code);
+  for (int i = 0; i < 32; ++i) {
+    if (kCp1252High[i] != 0 && kCp1252High[i] == code) return static_cast<unsigned char>(0x80 + i);
+  }
+  return std::nullopt;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) {
+    char32_t c = Cp1252ToUnicode(b);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u32string DecodeUtf8(std::string_view s) {
+  std::u32string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = s[i];
+    int extra;
+    char32_t c;
+    if (b < 0x80) {
+      extra = 0, c = b;
+    } else if ((b & 0xE0) == 0xC0) {
+      extra = 1, c = b & 0x1F;
+    } else if ((b & 0xF0) == 0xE0) {
+      extra = 2, c = b & 0x0F;
+    } else if ((b & 0xF8) == 0xF0) {
+      extra = 3, c = b & 0x07;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    std::size_t j = 1;
+    for (; j <= static_cast<std::size_t>(extra); ++j) {
+      if (i + j >= s.size() || (static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) break;
+      c = (c << 6) | (s[i + j] & 0x3F);
+    }
+    if (j <= static_cast<std::size_t>(extra)) {
+      out += kReplacement;  // truncated: resynchronise at the byte that broke it
+      i += j;
+      continue;
+    }
+    // Overlong forms, surrogates and values past Unicode are not characters.
+    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    out += c;
+    i += extra + 1;
+  }
+  return out;
+}
+
+char32_t KeysymToUnicode(unsigned long ks) {
+  if ((ks >= 0x20 && ks <= 0x7E) || (ks >= 0xA0 && ks <= 0xFF)) return static_cast<char32_t>(ks);
+  if ((ks & 0xFF000000UL) == 0x01000000UL) return static_cast<char32_t>(ks & 0x00FFFFFFUL);
+  if (ks == XK_EuroSign) return 0x20AC;
+  return 0;
+}
+
+bool DoubleClickDetector::press(const Press& p) {
+  bool dbl = false;
+  if (last_ && last_->button == p.button && std::abs(p.x - last_->x) <= half_w_ &&
+      std::abs(p.y - last_->y) <= half_h_) {
+    std::int64_t dt;
+    if (p.server_time != 0 && last_->server_time != 0) {
+      dt = static_cast<std::uint32_t>(p.server_time - last_->server_time);  // wraps after 49 days
+    } else {
+      dt = p.local_ms - last_->local_ms;
+    }
+    dbl = dt >= 0 && dt <= time_ms_;
+  }
+  if (dbl) {
+    last_.reset();
+  } else {
+    last_ = p;
+  }
+  return dbl;
+}
+
+}  // namespace platform::x11
