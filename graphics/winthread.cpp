@@ -1,7 +1,8 @@
 // The window thread and the window procedure: creating a window with its
 // four pages and drawing lock, the message loop, painting the visual page,
 // close requests, releasing the pages, keys and the recording of mouse
-// events; also the registry globals and the record's constructor.
+// events; also the registry globals (the palette lives with the colour
+// functions) and the record's constructor.
 // Depends on winvek_internal.h and the platform layer.
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@ std::vector<HWND> VEK__WindowTable;
 std::int32_t VEK__WindowCount = 0;
 std::int32_t VEK__CurrentWindow = WINDOW_NONE;
 HINSTANCE VEK__hInstance = nullptr;
-COLORREF VEK__Colors[16];
+// The palette VEK__Colors is defined with the colour functions (misc.cpp).
 
 namespace {
 
