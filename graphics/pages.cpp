@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "graphics/winvek_internal.h"
+#include "platform/user/inspect.h"
 
 using namespace platform;
 
@@ -36,6 +37,7 @@ void RepaintIfShown(const WindowData* data, const RECT* rect) {
 // ---- Records ----------------------------------------------------------------------
 
 WindowData* VEK__GetWindowDataPtr(HWND hwnd) {
+  ParkIfExiting();
   if (hwnd != nullptr) {
     return reinterpret_cast<WindowData*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   }
@@ -56,6 +58,7 @@ void VEK__NoCurrentWindow() {
 // The pages are never used by two threads at once: after 5000 ms the wait
 // goes on without limit, and says once that it does.
 void VEK__LockPages(WindowData* data) {
+  ParkIfExiting();
   if (WaitForSingleObject(data->dcMutex, kLockWait) == WAIT_OBJECT_0) return;
   std::fprintf(stderr,
                "vek: the drawing lock of window \"%s\" has been held for %u ms; still waiting\n",

@@ -15,7 +15,10 @@
 using namespace platform;
 
 // ---- Registry -----------------------------------------------------------------
-std::vector<HWND> VEK__WindowTable;
+namespace {
+NoDestructor<std::vector<HWND>> window_table;
+}  // namespace
+std::vector<HWND>& VEK__WindowTable = *window_table;
 std::int32_t VEK__WindowCount = 0;
 std::int32_t VEK__CurrentWindow = WINDOW_NONE;
 HINSTANCE VEK__hInstance = nullptr;

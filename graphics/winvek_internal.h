@@ -81,7 +81,9 @@ struct WindowData {
 };
 
 // ---- Registry (program's thread only) ---------------------------------------
-extern std::vector<platform::HWND> VEK__WindowTable;
+// A reference to storage that is never destroyed: a program thread still
+// drawing while another thread runs exit() must not meet a freed table.
+extern std::vector<platform::HWND>& VEK__WindowTable;
 extern std::int32_t VEK__WindowCount;
 extern std::int32_t VEK__CurrentWindow;
 extern platform::HINSTANCE VEK__hInstance;

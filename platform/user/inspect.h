@@ -1,6 +1,7 @@
 // Services of the window core for driving windows from other threads: used
 // by the library's testing interface (input injection, idle waits, screen
-// read-back). Depends on platform/user/user.h.
+// read-back), and the stop of program threads at process exit.
+// Depends on platform/user/user.h.
 #pragma once
 
 #include <cstdint>
@@ -20,5 +21,11 @@ bool WaitWindowIdle(HWND hwnd, int timeout_ms);
 bool ReadWindowScreen(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height);
 // Paints (BeginPaint calls) the window has made.
 long WindowPaintCount(HWND hwnd);
+
+// Once some thread has begun to end the process (exit() or a return from
+// main), every other thread that comes here blocks for good, so that none
+// goes on using the library while the process tears it down. Cheap when the
+// process is not ending.
+void ParkIfExiting();
 
 }  // namespace platform

@@ -479,4 +479,14 @@ void ParkWindowThreads() {
 
 void RegisterExitHook() { std::atexit(ParkWindowThreads); }
 
+void ParkIfExiting() {
+  Exit& e = ExitState();
+  if (!e.exiting.load(std::memory_order_acquire)) return;
+  std::unique_lock<std::mutex> hold(e.lock);
+  if (e.exiting_thread == GetCurrentThreadId()) return;
+  ++e.parked;
+  e.parked_changed.notify_all();
+  for (;;) e.parked_changed.wait(hold);
+}
+
 }  // namespace platform

@@ -1,1 +1,234 @@
-// placeholder
+// Opening and closing windows, window numbers and the current window, the
+// window's size on screen, close requests, bad sizes, the drawing lock, and
+// the no-current-window error of every public operation of the spine.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "spine_helpers.h"
+
+using namespace platform;
+using testing::ExitedWithCode;
+
+namespace {
+
+constexpr const char* kNoWindow =
+    "Drawing operation was attempted when there was no current window\\.";
+
+class Windows : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void TearDown() override { closegraph(WINDOW_ALL); }
+};
+
+TEST_F(Windows, NumbersCountFromZeroAndAreNeverReused) {
+  // In a fresh process, so that the first window is the process's first.
+  EXPECT_EXIT(
+      {
+        bool ok = getcurrentwindow() == WINDOW_NONE;
+        ok = ok && initwindow(20, 20, "a") == 0 && getcurrentwindow() == 0;
+        ok = ok && initwindow(20, 20, "b") == 1 && getcurrentwindow() == 1;
+        ok = ok && initwindow(20, 20, "c") == 2 && getcurrentwindow() == 2;
+        closegraph(1);
+        ok = ok && getcurrentwindow() == 2;
+        ok = ok && initwindow(20, 20, "d") == 3 && getcurrentwindow() == 3;
+        ok = ok && VEK__WindowTable.size() == 4 && VEK__WindowTable[1] == nullptr;
+        ok = ok && VEK__WindowCount == 4;
+        std::exit(ok ? 0 : 1);
+      },
+      ExitedWithCode(0), "");
+}
+
+TEST_F(Windows, ClosegraphArguments) {
+  const int a = initwindow(30, 20, "a");
+  const int b = initwindow(30, 20, "b");
+  const int c = initwindow(30, 20, "c");
+  ASSERT_GE(a, 0);
+  ASSERT_EQ(getcurrentwindow(), c);
+
+  closegraph(VEK__WindowCount);
+  closegraph(-4);
+  for (int n : {a, b, c}) EXPECT_TRUE(IsWindow(VEK__WindowTable[n])) << "nothing closed";
+
+  closegraph(a);  // not the current one
+  EXPECT_EQ(VEK__WindowTable[a], nullptr);
+  EXPECT_EQ(getcurrentwindow(), c);
+  setactivepage(2);
+  EXPECT_EQ(getactivepage(), 2) << "the current window stays usable";
+  closegraph(a);  // twice: nothing
+
+  closegraph(WINDOW_CURRENT);
+  EXPECT_EQ(getcurrentwindow(), WINDOW_NONE);
+  EXPECT_EQ(VEK__WindowTable[c], nullptr);
+  closegraph(WINDOW_CURRENT);  // with no current window: nothing
+  EXPECT_TRUE(IsWindow(VEK__WindowTable[b]));
+
+  setcurrentwindow(b);
+  EXPECT_EQ(getcurrentwindow(), b);
+  const HWND hb = VEK__WindowTable[b];
+  closegraph(WINDOW_ALL);
+  EXPECT_FALSE(IsWindow(hb));
+  EXPECT_EQ(getcurrentwindow(), WINDOW_NONE);
+  EXPECT_EQ(vektest::screen_pixel(b, 0, 0), 0xFFFFFFFFu) << "a closed window shows nothing";
+}
+
+TEST_F(Windows, SetcurrentwindowIgnoresClosedAndUnknownNumbers) {
+  const int a = initwindow(30, 20, "a");
+  const int b = initwindow(30, 20, "b");
+  closegraph(a);
+  for (int n : {a, -1, VEK__WindowCount, WINDOW_NONE}) {
+    setcurrentwindow(n);
+    EXPECT_EQ(getcurrentwindow(), b) << "setcurrentwindow(" << n << ")";
+  }
+}
+
+TEST_F(Windows, ClientAreaHasTheRequestedSizeInsideFrameAndCaption) {
+  initwindow(640, 480, "Titled", 10, 20);
+  RECT outer, client;
+  GetWindowRect(VEK__WindowTable[getcurrentwindow()], &outer);
+  GetClientRect(VEK__WindowTable[getcurrentwindow()], &client);
+  EXPECT_EQ(client.right, 640);
+  EXPECT_EQ(client.bottom, 480);
+  EXPECT_EQ(outer.left, 10);
+  EXPECT_EQ(outer.top, 20);
+  EXPECT_EQ(outer.right - outer.left, 646);
+  EXPECT_EQ(outer.bottom - outer.top, 509);
+
+  initwindow(640, 480, "", 0, 0, false, false);
+  GetWindowRect(VEK__WindowTable[getcurrentwindow()], &outer);
+  EXPECT_EQ(outer.left, 0);
+  EXPECT_EQ(outer.top, 0);
+  EXPECT_EQ(outer.bottom - outer.top, 486) << "no caption without a title";
+  std::vector<MenuItem> menu = SystemMenuItems(VEK__WindowTable[getcurrentwindow()]);
+  ASSERT_EQ(menu.size(), 6u);
+  EXPECT_EQ(menu[1].text, "Save image as...");
+  EXPECT_EQ(menu[1].id, 4u);
+  EXPECT_EQ(menu[4].text, "Print 7\" wide...");
+}
+
+TEST_F(Windows, NewWindowShowsItsActivePageClearedToBlack) {
+  const int n = initwindow(40, 30, "clear");
+  ASSERT_TRUE(vektest::wait_idle(n));
+  std::vector<unsigned> shown;
+  ASSERT_TRUE(vektest::screen_rect(n, 0, 0, 40, 30, shown));
+  for (unsigned p : shown) ASSERT_EQ(p, 0u);
+  EXPECT_EQ(getactivepage(), 0);
+  EXPECT_EQ(getvisualpage(), 0);
+  EXPECT_TRUE(getrefreshingvek());
+  EXPECT_EQ(VEK__Colors[14], 0x00FFFFu) << "the palette is filled";
+}
+
+TEST_F(Windows, CloseRequestWithTheCloseFlagEndsTheProcessEvenDuringGetch) {
+  EXPECT_EXIT(
+      {
+        const int n = initwindow(50, 40, "closing", 0, 0, false, true);
+        std::thread([n] {
+          Sleep(50);
+          vektest::inject_close(n);
+        }).detach();
+        getch();
+        std::exit(7);  // never reached
+      },
+      ExitedWithCode(0), "");
+}
+
+TEST_F(Windows, CloseRequestWithoutTheFlagIsIgnored) {
+  const int n = initwindow(50, 40, "stays", 0, 0, false, false);
+  ASSERT_TRUE(vektest::inject_close(n));
+  ASSERT_TRUE(vektest::wait_idle(n));
+  EXPECT_TRUE(IsWindow(spine::Handle(n)));
+  spine::FillBox(0, 0, 5, 5, RGB(255, 0, 0));
+  ASSERT_TRUE(vektest::wait_idle(n));
+  EXPECT_EQ(vektest::screen_pixel(n, 4, 4), RGB(255, 0, 0)) << "drawing goes on";
+}
+
+TEST_F(Windows, ZeroSizeOpensAndBadSizesAreRefusedWithTheReason) {
+  const int zero = initwindow(0, 0, "zero");
+  ASSERT_GE(zero, 0);
+  EXPECT_TRUE(vektest::wait_idle(zero));
+  EXPECT_EQ(vektest::screen_pixel(zero, 0, 0), 0xFFFFFFFFu);
+
+  const int count = VEK__WindowCount;
+  struct Case {
+    int width, height;
+    const char* reason;
+  } cases[] = {
+      {-1, 10, "cannot be negative"},
+      {10, -5, "cannot be negative"},
+      {40000, 10, "at most 32767 pixels"},
+      {30000, 30000, "at most 268435456 pixels"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(initwindow(c.width, c.height, "bad"), -1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Error: "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+  }
+  EXPECT_EQ(VEK__WindowCount, count) << "a refused window leaves the registry alone";
+  EXPECT_EQ(getcurrentwindow(), zero);
+}
+
+TEST_F(Windows, DrawingLockIsReentrantAndHeldAgainstOtherThreads) {
+  initwindow(20, 20, "lock");
+  WindowData* data = VEK__GetWindowDataPtr();
+  HDC first = VEK__GetWinvekDC();
+  HDC again = VEK__GetWinvekDC();
+  EXPECT_EQ(first, again);
+  EXPECT_EQ(first, data->pageDC[0]);
+  auto other_gets_it = [&] {
+    std::atomic<bool> got{false};
+    std::thread([&] {
+      if (WaitForSingleObject(data->dcMutex, 20) == WAIT_OBJECT_0) {
+        got = true;
+        ReleaseMutex(data->dcMutex);
+      }
+    }).join();
+    return got.load();
+  };
+  EXPECT_FALSE(other_gets_it());
+  VEK__ReleaseWinvekDC();
+  EXPECT_FALSE(other_gets_it());
+  VEK__ReleaseWinvekDC();
+  EXPECT_TRUE(other_gets_it());
+}
+
+// Every public operation of windows, pages and keys, with no current window:
+// before any window, and after the current one was closed.
+TEST_F(Windows, NoCurrentWindowEndsTheProcessWithTheMessage) {
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"getch", [] { getch(); }},
+      {"kbhit", [] { kbhit(); }},
+      {"getactivepage", [] { getactivepage(); }},
+      {"setactivepage", [] { setactivepage(1); }},
+      {"getvisualpage", [] { getvisualpage(); }},
+      {"setvisualpage", [] { setvisualpage(1); }},
+      {"swapbuffers", [] { swapbuffers(); }},
+      {"refreshvek", [] { refreshvek(0, 0, 5, 5); }},
+      {"refreshallvek", [] { refreshallvek(); }},
+      {"getrefreshingvek", [] { getrefreshingvek(); }},
+      {"setrefreshingvek", [] { setrefreshingvek(false); }},
+      {"graphdefaults", [] { graphdefaults(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    EXPECT_EXIT(operation(), ExitedWithCode(0), kNoWindow) << name << " before any window";
+  }
+  initwindow(20, 20, "gone");
+  closegraph(WINDOW_ALL);
+  for (const auto& [name, operation] : operations) {
+    EXPECT_EXIT(operation(), ExitedWithCode(0), kNoWindow) << name << " after closegraph";
+  }
+}
+
+TEST_F(Windows, DelayWaitsAndNegativeIsNoDelay) {
+  const auto start = std::chrono::steady_clock::now();
+  delay(-5);
+  delay(30);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(29));
+}
+
+}  // namespace
