@@ -37,7 +37,7 @@ int main() {
   for (int font = 0; font <= 10; ++font) {
     setcolor(font == 0 ? LIGHTGRAY : 9 + font % 6);
     settextstyle(font, HORIZ_DIR, 1);
-    vekout << "Font " << font << ": The quick brown fox";
+    vekout << "Font " << font << ": Quick fox";
     outstreamxy(360, 100 + font * 23);
   }
 

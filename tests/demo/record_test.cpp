@@ -3,12 +3,11 @@
 #include "platform/user/headless/record.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/demo/gif_frames.h"
+#include "tests/demo/pictures.h"
 
 namespace ph = platform::headless;
 using std::chrono::milliseconds;
@@ -162,18 +161,11 @@ TEST_F(RecordTest, PngHoldsTheLastPicture) {
   rec->add_frame(last.view(), at(10));
   ASSERT_TRUE(rec->finish(at(20), &error)) << error;
 
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str())) << image.message;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-  ASSERT_EQ(image.width, 5u);
-  ASSERT_EQ(image.height, 3u);
-  for (int i = 0; i < 15; ++i) {
-    const std::uint32_t got = (rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2];
-    EXPECT_EQ(got, last.pixels[i]) << i;
-  }
+  const auto png = vektest_gif::ReadPng(file);
+  ASSERT_EQ(png.error, "");
+  ASSERT_EQ(png.width, 5);
+  ASSERT_EQ(png.height, 3);
+  EXPECT_EQ(png.pixels, last.pixels);
 }
 
 TEST_F(RecordTest, FailuresAreReportedWithThePath) {

@@ -1,9 +1,10 @@
-// Test helper: decodes an animated GIF with giflib into whole pictures, one
+// Test helpers: decode an animated GIF with giflib into whole pictures, one
 // per frame (each frame's rectangle drawn over the picture before it), with
-// the frame delays. Pixels are 0x00RRGGBB.
+// the frame delays; read a PNG with libpng. Pixels are 0x00RRGGBB.
 #pragma once
 
 #include <gif_lib.h>
+#include <png.h>
 
 #include <cstdint>
 #include <string>
@@ -66,6 +67,34 @@ inline Animation ReadGif(const std::string& path) {
   }
   DGifCloseFile(gif, &code);
   return a;
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  std::string error;
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline Png ReadPng(const std::string& path) {
+  Png p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    p.error = image.message;
+    return p;
+  }
+  image.format = PNG_FORMAT_RGB;
+  std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+    p.error = image.message;
+    return p;
+  }
+  p.width = static_cast<int>(image.width);
+  p.height = static_cast<int>(image.height);
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+    p.pixels.push_back((rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2]);
+  return p;
 }
 
 }  // namespace vektest_gif
