@@ -8,8 +8,10 @@
 // last picture of a burst of paints is never lost.
 #include "platform/user/headless/record.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -314,12 +316,18 @@ std::unique_ptr<Recording> OpenRecording(const std::string& path, int max_fps, s
     if (error) *error = path + ": the recording must end in .gif or .png";
     return nullptr;
   }
+  // Opened here rather than by giflib, which would make the file private to
+  // its owner; a recording is made to be shared.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
   int code = 0;
-  GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+  GifFileType* gif = EGifOpenFileHandle(fd, &code);  // owns fd from here on
   if (!gif) {
-    if (error)
-      *error = path + ": " +
-               (code == E_GIF_ERR_OPEN_FAILED ? std::strerror(errno) : GifErrorString(code));
+    close(fd);
+    if (error) *error = path + ": " + GifErrorString(code);
     return nullptr;
   }
   return std::make_unique<GifRecording>(gif, path, std::clamp(max_fps, 1, 50));
