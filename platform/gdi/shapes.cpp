@@ -1,41 +1,584 @@
 // Pen and brush shapes: LineTo, Polyline, Polygon, Rectangle, Ellipse, Arc,
-// Pie, and flood fill. Each builds the coverage of the whole call first and
-// paints it once.
+// Pie, and flood fill. Each call works out its whole coverage (pen pixels,
+// brush pixels, the pen winning) and paints it once under the context's
+// raster operation, so that drawing twice in exclusive-or mode restores the
+// surface; flood fill always copies.
 // Depends on gdi.h and raster/.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/raster/coverage.h"
+#include "platform/gdi/raster/dash.h"
+#include "platform/gdi/raster/ellipse.h"
+#include "platform/gdi/raster/flood.h"
+#include "platform/gdi/raster/paint.h"
+#include "platform/gdi/raster/scan.h"
+#include "platform/gdi/raster/stroke.h"
+#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/thin_path.h"
 
 namespace platform {
+namespace {
 
-// Surface core only so far: the shapes report failure until the rasterizer
-// lands.
+using namespace raster;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 2 * kPi;
+// Wider pens are drawn this wide; beyond any surface we can allocate.
+constexpr int kMaxPenWidth = 1 << 20;
+
+// ===== Pens ==================================================================
+
+struct PenSetup {
+  bool none = true;
+  bool thin = true;
+  StrokeStyle style;
+  DashPattern dashes;
+  Ink ink;
+};
+
+PenSetup pen_setup(const DeviceContext& dc) {
+  PenSetup p;
+  if (dc.pen == nullptr || (dc.pen->style & PS_STYLE_MASK) == PS_NULL) return p;
+  p.none = false;
+  const int width = std::clamp(dc.pen->width, 1, kMaxPenWidth);
+  p.thin = width <= 1;
+  p.style.width = width;
+  p.style.caps = (dc.pen->style & 0xF00) != PS_ENDCAP_FLAT;
+  // A gap closes when the caps of its two dashes meet over it.
+  p.dashes = DashPattern(*dc.pen, p.thin ? 2 * kThinCap : 0.0);
+  p.ink = pen_ink(dc);
+  return p;
+}
+
+// Per-thread scratch tables: no allocation once warm.
+EdgeTable& pen_edges() {
+  thread_local EdgeTable table(kSub);
+  table.reset(kSub);
+  return table;
+}
+EdgeTable& fill_edges(int scale) {
+  thread_local EdgeTable table(1);
+  table.reset(scale);
+  return table;
+}
+
+IPt device(const Surface& s, long long x, long long y) {
+  return IPt{x + s.ox, y + s.oy};
+}
+
+std::vector<Vec> to_vecs(const IPt* pts, std::size_t n) {
+  std::vector<Vec> v(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    v[i] = Vec{static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)};
+  }
+  return v;
+}
+
+// The clip cut to the box of the points grown by `grow` pixels.
+Box area_around(const IPt* pts, std::size_t n, long long grow, const Box& clip) {
+  long long x0 = pts[0].x, y0 = pts[0].y, x1 = x0, y1 = y0;
+  for (std::size_t i = 1; i < n; ++i) {
+    x0 = std::min(x0, pts[i].x);
+    y0 = std::min(y0, pts[i].y);
+    x1 = std::max(x1, pts[i].x);
+    y1 = std::max(y1, pts[i].y);
+  }
+  const long long lo = -(1LL << 40), hi = 1LL << 40;
+  Box b{static_cast<int>(std::clamp(x0 - grow, static_cast<long long>(clip.x0), hi)),
+        static_cast<int>(std::clamp(y0 - grow, static_cast<long long>(clip.y0), hi)),
+        static_cast<int>(std::clamp(x1 + grow + 1, lo, static_cast<long long>(clip.x1))),
+        static_cast<int>(std::clamp(y1 + grow + 1, lo, static_cast<long long>(clip.y1)))};
+  return intersect(b, clip);
+}
+
+long long pen_reach(const PenSetup& pen) {
+  return pen.none || pen.thin ? 0 : static_cast<long long>(pen.style.width) + 2;
+}
+
+// The pen's pixels of a path into the coverage.
+void cover_pen(Coverage& cov, const PenSetup& pen, const IPt* pts, std::size_t n, bool closed) {
+  if (pen.none) return;
+  if (pen.thin) {
+    cover_thin_path(cov, pts, n, closed, pen.dashes);
+    return;
+  }
+  EdgeTable& edges = pen_edges();
+  stroke_path(to_vecs(pts, n), closed, pen.style, pen.dashes, cov.area(), edges);
+  edges.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.pen_span(y, x0, x1); });
+}
+
+// An open path under the pen only: no brush, so where the pixels are
+// distinct by construction they are painted straight away.
+BOOL draw_open_path(HDC dc, const Surface& s, const IPt* pts, std::size_t n) {
+  const PenSetup pen = pen_setup(*dc);
+  if (pen.none) return TRUE;
+  if (pen.thin) {
+    if (n == 2) {
+      paint_thin_segment(s, pts[0], pts[1], pen.ink, pen.dashes);
+      return TRUE;
+    }
+    Coverage& cov = scratch_coverage();
+    if (!cov.reset(area_around(pts, n, 0, s.clip))) return FALSE;
+    cover_thin_path(cov, pts, n, false, pen.dashes);
+    cov.paint(s, &pen.ink, nullptr);
+    return TRUE;
+  }
+  EdgeTable& edges = pen_edges();
+  stroke_path(to_vecs(pts, n), false, pen.style, pen.dashes, s.clip, edges);
+  edges.scan(true, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); });
+  return TRUE;
+}
+
+// ===== Ellipses ==============================================================
+
+// The ellipse of an inclusive box as real geometry: centre and radii.
+struct EllipseGeometry {
+  double cx, cy, a, b;
+  long long cx2, cy2;  // the centre in doubled pixel units
+  long long a2, b2;    // the radii in doubled pixel units
+
+  EllipseGeometry(long long l, long long t, long long r, long long bt) {
+    if (l > r) std::swap(l, r);
+    if (t > bt) std::swap(t, bt);
+    cx2 = l + r;
+    cy2 = t + bt;
+    a2 = r - l;
+    b2 = bt - t;
+    cx = cx2 / 2.0;
+    cy = cy2 / 2.0;
+    a = a2 / 2.0;
+    b = b2 / 2.0;
+  }
+  // Direction of a pixel (or of a point given) as seen on the screen.
+  Dir dir(long long x, long long y) const { return Dir{2 * x - cx2, cy2 - 2 * y}; }
+  // Parametric angle (0 .. 2 pi) of the point where a direction meets the
+  // ellipse.
+  double angle(Dir d) const {
+    const double th = std::atan2(static_cast<double>(d.y) / std::max<long long>(b2, 1),
+                                 static_cast<double>(d.x) / std::max<long long>(a2, 1));
+    return th < 0 ? th + kTwoPi : th;
+  }
+  Vec point(double th) const { return Vec{cx + a * std::cos(th), cy - b * std::sin(th)}; }
+  bool flat() const { return a2 == 0 || b2 == 0; }
+
+  // Enough segments for the polygon to stay within a fraction of a pixel.
+  int segments(double sweep) const {
+    const double r = std::max(a, b);
+    int full = 8;
+    if (r > 0.125) full = static_cast<int>(std::ceil(kPi / std::acos(1 - 0.125 / r)));
+    full = std::clamp(full, 8, 4096);
+    return std::max(1, static_cast<int>(std::ceil(full * sweep / kTwoPi)));
+  }
+  // Points of the arc from angle th0 through sweep (radians), both ends.
+  void arc(double th0, double sweep, std::vector<Vec>* out) const {
+    const int n = segments(sweep);
+    for (int i = 0; i <= n; ++i) out->push_back(point(th0 + sweep * i / n));
+  }
+};
+
+// Arc length along the outline from the start angle to a pixel, for dashes.
+class OutlineLength {
+ public:
+  OutlineLength(const EllipseGeometry& g, double start)
+      : g_(g), len_(g.a, g.b), start_(start), start_len_(len_.at(start)) {}
+  double perimeter() const { return len_.perimeter(); }
+  double at(long long x, long long y) const {
+    if (g_.flat()) {
+      // A flat box: the outline runs from the right (bottom) end back.
+      return static_cast<double>((g_.cx2 + g_.a2) / 2 - x) + static_cast<double>(y) -
+             static_cast<double>((g_.cy2 - g_.b2) / 2);
+    }
+    double d = len_.at(g_.angle(g_.dir(x, y))) - start_len_;
+    if (d < 0) d += len_.perimeter();
+    return d;
+  }
+  double at_angle(double th) const {
+    double d = len_.at(th) - start_len_;
+    if (d < 0) d += len_.perimeter();
+    return d;
+  }
+
+ private:
+  const EllipseGeometry& g_;
+  ArcLength len_;
+  double start_;
+  double start_len_;
+};
+
+// Rows of the discrete ellipse that the clip lets through.
+void visible_rows(const DiscreteEllipse& e, const Box& clip, long long* y0, long long* y1) {
+  *y0 = std::max<long long>(e.top(), clip.y0);
+  *y1 = std::min<long long>(e.bottom(), clip.y1 - 1);
+}
+
+// Calls visit(x, y) for the outline pixels of row y inside the clip.
+template <typename Visit>
+void outline_pixels(const DiscreteEllipse::OutlineRow& o, long long y, const Box& clip,
+                    Visit&& visit) {
+  for (const Run& run : {o.left, o.right}) {
+    const long long a = std::max<long long>(run.x0, clip.x0);
+    const long long b = std::min<long long>(run.x1, clip.x1 - 1);
+    for (long long x = a; x <= b; ++x) visit(x, y);
+  }
+}
+
+void paint_run(const Surface& s, long long y, const Run& run, const Ink& ink) {
+  const long long a = std::max<long long>(run.x0, s.clip.x0);
+  const long long b = std::min<long long>(run.x1, s.clip.x1 - 1);
+  if (a <= b) paint_span(s, static_cast<int>(y), static_cast<int>(a), static_cast<int>(b + 1), ink);
+}
+
+// The flattened outline of a wide pen around the whole ellipse.
+void cover_wide_ellipse(Coverage& cov, const PenSetup& pen, const EllipseGeometry& g) {
+  std::vector<Vec> pts;
+  g.arc(0, kTwoPi, &pts);
+  pts.pop_back();  // closed: the last point is the first
+  EdgeTable& edges = pen_edges();
+  stroke_path(pts, true, pen.style, pen.dashes, cov.area(), edges);
+  edges.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.pen_span(y, x0, x1); });
+}
+
+Box ellipse_area(const DiscreteEllipse& e, const PenSetup& pen, const Box& clip) {
+  const IPt corners[2] = {{e.left(), e.top()}, {e.right(), e.bottom()}};
+  return area_around(corners, 2, pen_reach(pen), clip);
+}
+
+// The sweep of an arc or pie, and its parametric start and turn.
+struct ArcSweep {
+  Sweep sweep;
+  double start, turn;
+};
+ArcSweep arc_sweep(const EllipseGeometry& g, Dir s, Dir e) {
+  Sweep sweep(s, e);
+  const double a0 = g.angle(s), a1 = g.angle(e);
+  double turn = sweep.full() ? kTwoPi : a1 - a0;
+  if (!sweep.full() && turn <= 0) turn += kTwoPi;
+  return ArcSweep{sweep, a0, turn};
+}
+
+// ===== Pies ==================================================================
+
+// The arc pixel next to a radial: among the outline pixels in the sweep
+// near `near`, the one turned least (first) or most (last) from the start.
+IPt arc_end_pixel(const DiscreteEllipse& e, const EllipseGeometry& g, const Sweep& sweep, Dir start,
+                  Vec near, bool first) {
+  const long long nx = std::llround(near.x), ny = std::llround(near.y);
+  const double base = std::atan2(static_cast<double>(start.y), static_cast<double>(start.x));
+  IPt best{nx, ny};
+  double best_turn = first ? 1e9 : -1e9;
+  for (long long y = ny - 3; y <= ny + 3; ++y) {
+    const auto o = e.outline_row(y);
+    for (const Run& run : {o.left, o.right}) {
+      for (long long x = std::max(run.x0, nx - 3); x <= std::min(run.x1, nx + 3); ++x) {
+        const Dir d = g.dir(x, y);
+        if (!sweep.contains(d)) continue;
+        double t = std::atan2(static_cast<double>(d.y), static_cast<double>(d.x)) - base;
+        while (t < -1e-12) t += kTwoPi;
+        if (first ? t < best_turn : t > best_turn) {
+          best_turn = t;
+          best = IPt{x, y};
+        }
+      }
+    }
+  }
+  return best;
+}
+
+BOOL pie_thin(const Surface& s, const PenSetup& pen, const Ink* brush, const DiscreteEllipse& e,
+              const EllipseGeometry& g, Dir ds, Dir de) {
+  const ArcSweep as = arc_sweep(g, ds, de);
+  const IPt c{e.centre_x(), e.centre_y()};
+  const IPt es = arc_end_pixel(e, g, as.sweep, ds, g.point(as.start), true);
+  const IPt ee =
+      as.sweep.full() ? es : arc_end_pixel(e, g, as.sweep, ds, g.point(as.start + as.turn), false);
+  Coverage& cov = scratch_coverage();
+  if (!cov.reset(ellipse_area(e, pen, s.clip))) return FALSE;
+  const Box& area = cov.area();
+  long long y0 = 0, y1 = 0;
+  visible_rows(e, area, &y0, &y1);
+  // The interior: filled rows inside the wedge from the centre pixel
+  // through the two end pixels.
+  if (brush != nullptr) {
+    const Dir ws{es.x - c.x, c.y - es.y}, we{ee.x - c.x, c.y - ee.y};
+    const Sweep wedge(ws, we, as.turn);
+    for (long long y = y0; y <= y1; ++y) {
+      const Run r = e.row(y);
+      long long open = -1;
+      const long long a = std::max<long long>(r.x0, area.x0);
+      const long long b = std::min<long long>(r.x1, area.x1 - 1);
+      for (long long x = a; x <= b + 1; ++x) {
+        const bool in = x <= b && wedge.contains(Dir{x - c.x, c.y - y});
+        if (in && open < 0) open = x;
+        if (!in && open >= 0) {
+          cov.brush_span(static_cast<int>(y), static_cast<int>(open), static_cast<int>(x));
+          open = -1;
+        }
+      }
+    }
+  }
+  if (!pen.none) {
+    const OutlineLength len(g, as.start);
+    for (long long y = y0; y <= y1; ++y) {
+      outline_pixels(e.outline_row(y), y, area, [&](long long x, long long yy) {
+        if (!as.sweep.contains(g.dir(x, yy))) return;
+        if (!pen.dashes.solid() && !pen.dashes.covers(len.at(x, yy), kThinCap)) return;
+        cov.pen_pixel(static_cast<int>(x), static_cast<int>(yy));
+      });
+    }
+    const double arc_len = as.sweep.full() ? len.perimeter() : len.at_angle(as.start + as.turn);
+    const IPt radials[3] = {ee, c, es};
+    cover_thin_path(cov, radials, 3, false, pen.dashes, arc_len);
+  }
+  cov.paint(s, pen.none ? nullptr : &pen.ink, brush);
+  return TRUE;
+}
+
+BOOL pie_wide(const Surface& s, const PenSetup& pen, const Ink* brush, const DiscreteEllipse& e,
+              const EllipseGeometry& g, Dir ds, Dir de) {
+  const ArcSweep as = arc_sweep(g, ds, de);
+  std::vector<Vec> path{Vec{g.cx, g.cy}};
+  g.arc(as.start, as.turn, &path);
+  Coverage& cov = scratch_coverage();
+  if (!cov.reset(ellipse_area(e, pen, s.clip))) return FALSE;
+  if (brush != nullptr) {
+    std::vector<FixPt> poly;
+    for (const Vec& v : path) {
+      poly.push_back(FixPt{std::llround(v.x * kSub), std::llround(v.y * kSub)});
+    }
+    EdgeTable& fill = fill_edges(kSub);
+    fill.add_polygon(poly.data(), static_cast<int>(poly.size()), false);
+    fill.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.brush_span(y, x0, x1); });
+  }
+  EdgeTable& edges = pen_edges();
+  stroke_path(path, true, pen.style, pen.dashes, cov.area(), edges);
+  edges.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.pen_span(y, x0, x1); });
+  cov.paint(s, &pen.ink, brush);
+  return TRUE;
+}
+
+}  // namespace
+
+// ===== Lines =================================================================
+
 BOOL LineTo(HDC dc, int x, int y) {
   if (dc == nullptr) return FALSE;
+  const POINT from = dc->pos;
   dc->pos = POINT{x, y};
-  return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  const IPt pts[2] = {device(s, from.x, from.y), device(s, x, y)};
+  return draw_open_path(dc, s, pts, 2);
 }
-BOOL Polyline(HDC, const POINT*, int) {
-  return FALSE;
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  if (dc == nullptr || points == nullptr || count < 2) return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  std::vector<IPt> pts(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
+  return draw_open_path(dc, s, pts.data(), pts.size());
 }
-BOOL Polygon(HDC, const POINT*, int) {
-  return FALSE;
+
+// ===== Closed shapes =========================================================
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+  if (dc == nullptr || points == nullptr || count < 2) return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  std::vector<IPt> pts(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
+  const PenSetup pen = pen_setup(*dc);
+  Ink brush;
+  const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
+  if (pen.none && !has_brush) return TRUE;
+
+  EdgeTable& fill = fill_edges(1);
+  if (has_brush) {
+    std::vector<FixPt> poly(pts.size());
+    for (std::size_t i = 0; i < pts.size(); ++i) poly[i] = FixPt{pts[i].x, pts[i].y};
+    fill.add_polygon(poly.data(), count, false);
+  }
+  if (pen.none) {
+    fill.scan(false, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); });
+    return TRUE;
+  }
+  Coverage& cov = scratch_coverage();
+  if (!cov.reset(area_around(pts.data(), pts.size(), pen_reach(pen), s.clip))) return FALSE;
+  if (has_brush) {
+    fill.scan(false, cov.area(), [&](int y, int x0, int x1) { cov.brush_span(y, x0, x1); });
+  }
+  cover_pen(cov, pen, pts.data(), pts.size(), true);
+  cov.paint(s, &pen.ink, has_brush ? &brush : nullptr);
+  return TRUE;
 }
-BOOL Rectangle(HDC, int, int, int, int) {
-  return FALSE;
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  if (dc == nullptr) return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  IPt a = device(s, std::min(left, right), std::min(top, bottom));
+  IPt b = device(s, std::max(left, right), std::max(top, bottom));
+  const PenSetup pen = pen_setup(*dc);
+  Ink brush;
+  const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
+  const IPt corners[4] = {a, IPt{b.x, a.y}, b, IPt{a.x, b.y}};
+  Coverage& cov = scratch_coverage();
+  if (!cov.reset(area_around(corners, 4, pen_reach(pen), s.clip))) return FALSE;
+  const Box& area = cov.area();
+  // The interior as a polygon of these corners would have it: the left
+  // column and top row in, the right column and bottom row out.
+  if (has_brush) {
+    for (long long y = std::max<long long>(a.y, area.y0); y < std::min<long long>(b.y, area.y1);
+         ++y) {
+      cov.brush_span(static_cast<int>(y), static_cast<int>(std::max<long long>(a.x, area.x0)),
+                     static_cast<int>(std::min<long long>(b.x, area.x1)));
+    }
+  }
+  cover_pen(cov, pen, corners, 4, true);
+  cov.paint(s, pen.none ? nullptr : &pen.ink, has_brush ? &brush : nullptr);
+  return TRUE;
 }
-BOOL Ellipse(HDC, int, int, int, int) {
-  return FALSE;
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  if (dc == nullptr) return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  const IPt a = device(s, left, top), b = device(s, right, bottom);
+  const DiscreteEllipse e(a.x, a.y, b.x, b.y);
+  const PenSetup pen = pen_setup(*dc);
+  Ink brush;
+  const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
+  long long y0 = 0, y1 = 0;
+
+  if (pen.none || (pen.thin && pen.dashes.solid())) {
+    // Outline and interior rows are disjoint: paint them as they come.
+    visible_rows(e, s.clip, &y0, &y1);
+    for (long long y = y0; y <= y1; ++y) {
+      if (pen.none) {
+        if (has_brush) paint_run(s, y, e.row(y), brush);
+        continue;
+      }
+      const auto o = e.outline_row(y);
+      if (has_brush && !o.inside.empty()) paint_run(s, y, o.inside, brush);
+      paint_run(s, y, o.left, pen.ink);
+      if (!o.right.empty()) paint_run(s, y, o.right, pen.ink);
+    }
+    return TRUE;
+  }
+
+  const EllipseGeometry g(a.x, a.y, b.x, b.y);
+  Coverage& cov = scratch_coverage();
+  if (!cov.reset(ellipse_area(e, pen, s.clip))) return FALSE;
+  visible_rows(e, cov.area(), &y0, &y1);
+  if (has_brush) {
+    for (long long y = y0; y <= y1; ++y) {
+      const Run r = e.row(y);
+      cov.brush_span(static_cast<int>(y), static_cast<int>(std::max<long long>(r.x0, INT32_MIN)),
+                     static_cast<int>(std::min<long long>(r.x1 + 1, INT32_MAX)));
+    }
+  }
+  if (pen.thin) {
+    const OutlineLength len(g, 0);
+    for (long long y = y0; y <= y1; ++y) {
+      outline_pixels(e.outline_row(y), y, cov.area(), [&](long long x, long long yy) {
+        if (pen.dashes.covers(len.at(x, yy), kThinCap)) {
+          cov.pen_pixel(static_cast<int>(x), static_cast<int>(yy));
+        }
+      });
+    }
+  } else {
+    cover_wide_ellipse(cov, pen, g);
+  }
+  cov.paint(s, &pen.ink, has_brush ? &brush : nullptr);
+  return TRUE;
 }
-BOOL Arc(HDC, int, int, int, int, int, int, int, int) {
-  return FALSE;
+
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  if (dc == nullptr) return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  const PenSetup pen = pen_setup(*dc);
+  if (pen.none) return TRUE;
+  const IPt a = device(s, left, top), b = device(s, right, bottom);
+  const IPt ps = device(s, xs, ys), pe = device(s, xe, ye);
+  const EllipseGeometry g(a.x, a.y, b.x, b.y);
+  const ArcSweep as = arc_sweep(g, g.dir(ps.x, ps.y), g.dir(pe.x, pe.y));
+
+  if (pen.thin) {
+    // The outline's pixels are distinct: paint those in the sweep directly.
+    const DiscreteEllipse e(a.x, a.y, b.x, b.y);
+    const OutlineLength len(g, as.start);
+    const bool whole = as.sweep.full() && pen.dashes.solid();
+    long long y0 = 0, y1 = 0;
+    visible_rows(e, s.clip, &y0, &y1);
+    for (long long y = y0; y <= y1; ++y) {
+      const auto o = e.outline_row(y);
+      if (whole) {
+        paint_run(s, y, o.left, pen.ink);
+        if (!o.right.empty()) paint_run(s, y, o.right, pen.ink);
+        continue;
+      }
+      outline_pixels(o, y, s.clip, [&](long long x, long long yy) {
+        if (!as.sweep.contains(g.dir(x, yy))) return;
+        if (!pen.dashes.solid() && !pen.dashes.covers(len.at(x, yy), kThinCap)) return;
+        paint_pixel(s, static_cast<int>(x), static_cast<int>(yy), pen.ink);
+      });
+    }
+    return TRUE;
+  }
+  std::vector<Vec> path;
+  g.arc(as.start, as.turn, &path);
+  const bool closed = as.sweep.full();
+  if (closed) path.pop_back();
+  EdgeTable& edges = pen_edges();
+  stroke_path(path, closed, pen.style, pen.dashes, s.clip, edges);
+  edges.scan(true, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); });
+  return TRUE;
 }
-BOOL Pie(HDC, int, int, int, int, int, int, int, int) {
-  return FALSE;
+
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  if (dc == nullptr) return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  const PenSetup pen = pen_setup(*dc);
+  Ink brush;
+  const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
+  if (pen.none && !has_brush) return TRUE;
+  const IPt a = device(s, left, top), b = device(s, right, bottom);
+  const IPt ps = device(s, xs, ys), pe = device(s, xe, ye);
+  const EllipseGeometry g(a.x, a.y, b.x, b.y);
+  const DiscreteEllipse e(a.x, a.y, b.x, b.y);
+  const Dir ds = g.dir(ps.x, ps.y), de = g.dir(pe.x, pe.y);
+  if (pen.none || pen.thin) return pie_thin(s, pen, has_brush ? &brush : nullptr, e, g, ds, de);
+  return pie_wide(s, pen, has_brush ? &brush : nullptr, e, g, ds, de);
 }
-BOOL FloodFill(HDC, int, int, COLORREF) {
-  return FALSE;
+
+// ===== Flood fill ============================================================
+
+BOOL FloodFill(HDC dc, int x, int y, COLORREF border) {
+  return ExtFloodFill(dc, x, y, border, FLOODFILLBORDER);
 }
-BOOL ExtFloodFill(HDC, int, int, COLORREF, UINT) {
-  return FALSE;
+
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {
+  if (dc == nullptr || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE)) return FALSE;
+  Surface s;
+  if (!surface_of(dc, &s)) return FALSE;
+  const long long dx = static_cast<long long>(x) + s.ox, dy = static_cast<long long>(y) + s.oy;
+  if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) return FALSE;
+  const std::uint32_t target = ColorToPixel(color & 0xFFFFFF);
+  const std::uint32_t start = s.row(static_cast<int>(dy))[dx] & kRgbMask;
+  const bool to_border = type == FLOODFILLBORDER;
+  if ((start == target) == to_border) return FALSE;
+  Coverage& cov = scratch_coverage();
+  if (!find_region(s, static_cast<int>(dx), static_cast<int>(dy), target, to_border, cov)) {
+    return FALSE;
+  }
+  Ink brush;
+  if (brush_ink(*dc, dc->brush, R2_COPYPEN, &brush)) cov.paint(s, nullptr, &brush);
+  return TRUE;
 }
 
 }  // namespace platform

@@ -391,7 +391,10 @@ const font::Glyph& FontFace::Render(unsigned char ch) {
   auto g = std::make_unique<font::Glyph>();
   FT_Face face = typeface_->face;
   FT_Activate_Size(size_);
-  FT_UInt index = FT_Get_Char_Index(face, font::Cp1252ToUnicode(ch));  // 0: the face's box glyph
+  // A character the face lacks (control characters included) draws the
+  // face's missing-glyph box, except a no-break space, which is a space.
+  FT_UInt index = FT_Get_Char_Index(face, font::Cp1252ToUnicode(ch));
+  if (index == 0 && ch == 0xA0) index = FT_Get_Char_Index(face, ' ');
   FT_Int32 load = mode_ == font::RenderMode::kMono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
   if (FT_Load_Glyph(face, index, load) == 0) {
     FT_GlyphSlot slot = face->glyph;

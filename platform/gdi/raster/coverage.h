@@ -1,0 +1,53 @@
+// The coverage of one drawing call: which pixels the pen takes and which the
+// brush takes, as two bit masks over the clipped bounding box. A pixel set
+// twice is still one pixel, and the pen wins over the brush, so painting the
+// coverage touches every pixel of the call exactly once.
+// Depends on surface.h and paint.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/raster/paint.h"
+#include "platform/gdi/raster/surface.h"
+
+namespace platform::raster {
+
+class Coverage {
+ public:
+  // Empties both masks over `area` (device pixels, already clipped); false
+  // when the memory cannot be had.
+  bool reset(const Box& area);
+  const Box& area() const { return area_; }
+
+  void pen_pixel(int x, int y) {
+    if (!area_.contains(x, y)) return;
+    const int i = x - area_.x0;
+    pen_[index(y) + (i >> 6)] |= std::uint64_t{1} << (i & 63);
+  }
+  void pen_span(int y, int x0, int x1) { set_span(pen_, y, x0, x1); }
+  bool brush_has(int x, int y) const {
+    const int i = x - area_.x0;
+    return (brush_[index(y) + (i >> 6)] >> (i & 63)) & 1;
+  }
+  void brush_span(int y, int x0, int x1) { set_span(brush_, y, x0, x1); }
+
+  // Paints brush pixels (less pen pixels) with `brush`, then pen pixels with
+  // `pen`; either ink may be null.
+  void paint(const Surface& s, const Ink* pen, const Ink* brush);
+
+ private:
+  std::size_t index(int y) const {
+    return static_cast<std::size_t>(y - area_.y0) * static_cast<std::size_t>(words_);
+  }
+  void set_span(std::vector<std::uint64_t>& mask, int y, int x0, int x1);
+
+  Box area_;
+  int words_ = 0;
+  std::vector<std::uint64_t> pen_, brush_, rest_;
+};
+
+// A per-thread coverage whose memory is kept between calls.
+Coverage& scratch_coverage();
+
+}  // namespace platform::raster

@@ -1,0 +1,159 @@
+// Ellipse rows on the pixel grid, arc sweeps and arc lengths.
+// Depends on ellipse.h and thin_line.h (128-bit helpers).
+#include "platform/gdi/raster/ellipse.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "platform/gdi/raster/thin_line.h"
+
+namespace platform::raster {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Largest u >= 0 with 4 u^2 Q + 4 v^2 P <= P Q, exactly, for P = (2a+1)^2,
+// Q = (2b+1)^2; T is wide enough for the products.
+template <typename T>
+long long half_width_exact(long long ha, long long hb, long long v, double estimate) {
+  const T p = static_cast<T>(2 * ha + 1) * (2 * ha + 1);
+  const T q = static_cast<T>(2 * hb + 1) * (2 * hb + 1);
+  const T rhs = p * (q - static_cast<T>(4) * v * v);
+  auto fits = [&](long long u) { return static_cast<T>(4) * u * u * q <= rhs; };
+  long long u = static_cast<long long>(estimate);
+  u = std::clamp(u, 0LL, ha);
+  while (u < ha && fits(u + 1)) ++u;
+  while (u > 0 && !fits(u)) --u;
+  return u;
+}
+
+}  // namespace
+
+DiscreteEllipse::DiscreteEllipse(long long l, long long t, long long r, long long b) {
+  if (l > r) std::swap(l, r);
+  if (t > b) std::swap(t, b);
+  l_ = l;
+  t_ = t;
+  r_ = r;
+  b_ = b;
+  ha_ = (r - l) / 2;
+  hb_ = (b - t) / 2;
+  odd_a_ = static_cast<int>((r - l) & 1);
+  odd_b_ = static_cast<int>((b - t) & 1);
+  cx_ = l + ha_;
+  cy_ = t + hb_;
+  p_ = static_cast<double>(2 * ha_ + 1) * static_cast<double>(2 * ha_ + 1);
+  q_ = static_cast<double>(2 * hb_ + 1) * static_cast<double>(2 * hb_ + 1);
+}
+
+Run DiscreteEllipse::row(long long y) const {
+  if (y < t_ || y > b_) return Run{};
+  long long v = y - cy_;
+  if (odd_b_ && v > 0) --v;
+  long long hw = 0;
+  if (ha_ > 0) {
+    const double vv = static_cast<double>(v);
+    const double est =
+        (static_cast<double>(ha_) + 0.5) * std::sqrt(std::max(0.0, 1.0 - 4.0 * vv * vv / q_));
+    if (ha_ < (1 << 13) && hb_ < (1 << 13)) {
+      hw = half_width_exact<long long>(ha_, hb_, v, est);
+    } else if (ha_ < (1 << 28) && hb_ < (1 << 28)) {
+      hw = half_width_exact<i128>(ha_, hb_, v, est);
+    } else {
+      hw = std::clamp(static_cast<long long>(est), 0LL, ha_);
+    }
+  }
+  return Run{cx_ - hw, cx_ + hw + odd_a_};
+}
+
+DiscreteEllipse::OutlineRow DiscreteEllipse::outline_row(long long y) const {
+  OutlineRow out;
+  const Run c = row(y);
+  if (c.empty()) return out;
+  const Run up = row(y - 1), down = row(y + 1);
+  Run in;
+  if (!up.empty() && !down.empty()) {
+    in.x0 = std::max({up.x0, down.x0, c.x0 + 1});
+    in.x1 = std::min({up.x1, down.x1, c.x1 - 1});
+  }
+  if (in.empty()) {
+    out.left = c;
+    return out;
+  }
+  out.inside = in;
+  out.left = Run{c.x0, in.x0 - 1};
+  out.right = Run{in.x1 + 1, c.x1};
+  return out;
+}
+
+namespace {
+
+i128 cross(Dir a, Dir b) {
+  return static_cast<i128>(a.x) * b.y - static_cast<i128>(a.y) * b.x;
+}
+i128 dot(Dir a, Dir b) {
+  return static_cast<i128>(a.x) * b.x + static_cast<i128>(a.y) * b.y;
+}
+
+}  // namespace
+
+Sweep::Sweep(Dir start, Dir end) {
+  if (start.x == 0 && start.y == 0) start = Dir{1, 0};
+  if (end.x == 0 && end.y == 0) end = Dir{1, 0};
+  s_ = start;
+  e_ = end;
+  const i128 c = cross(start, end);
+  if (c == 0 && dot(start, end) > 0) {
+    full_ = true;
+  } else {
+    kind_ = c > 0 ? 1 : c < 0 ? 2 : 3;
+  }
+}
+
+Sweep::Sweep(Dir start, Dir end, double turn) : Sweep(start, end) {
+  // Same directions: the turn tells nothing from everything.
+  if (full_ && turn < kTwoPi / 2) {
+    full_ = false;
+    kind_ = 0;
+  }
+}
+
+bool Sweep::contains(Dir p) const {
+  if (full_) return true;
+  const i128 cs = cross(s_, p), ce = cross(p, e_);
+  switch (kind_) {
+    case 0:
+      return cs == 0 && dot(s_, p) >= 0;
+    case 1:
+      return cs >= 0 && ce >= 0;
+    case 2:
+      return cs >= 0 || ce >= 0;
+    default:
+      return cs >= 0;
+  }
+}
+
+ArcLength::ArcLength(double a, double b) {
+  constexpr int kSteps = 512;
+  table_.resize(kSteps + 1);
+  table_[0] = 0;
+  double px = a, py = 0;
+  for (int i = 1; i <= kSteps; ++i) {
+    const double th = kTwoPi * i / kSteps;
+    const double x = a * std::cos(th), y = b * std::sin(th);
+    table_[i] = table_[i - 1] + std::hypot(x - px, y - py);
+    px = x;
+    py = y;
+  }
+}
+
+double ArcLength::at(double th) const {
+  const int n = static_cast<int>(table_.size()) - 1;
+  double f = th / kTwoPi * n;
+  f = std::clamp(f, 0.0, static_cast<double>(n));
+  const int i = std::min(static_cast<int>(f), n - 1);
+  return table_[i] + (table_[i + 1] - table_[i]) * (f - i);
+}
+
+}  // namespace platform::raster

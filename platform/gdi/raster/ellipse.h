@@ -1,0 +1,89 @@
+// Ellipses on the pixel grid. The filled set of an inclusive box is the set
+// of pixel centres inside the ellipse of radii (a' + 1/2, b' + 1/2) around
+// the box's centre pixel, where a' and b' are half the box's width and
+// height less one, rounded down; a box of even pixel count repeats its
+// middle column (row), so the set always reaches the box's four sides. Its
+// outline is the set's pixels with a 4-neighbour outside it: a closed,
+// 8-connected curve, so a 4-connected flood fill stays inside.
+// Also the angle tests of arcs and pies. Depends on surface.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/raster/surface.h"
+
+namespace platform::raster {
+
+struct Run {
+  long long x0 = 0, x1 = -1;  // inclusive; empty when x0 > x1
+  bool empty() const { return x0 > x1; }
+};
+
+class DiscreteEllipse {
+ public:
+  // Box corners in device pixels, inclusive, in any order.
+  DiscreteEllipse(long long l, long long t, long long r, long long b);
+
+  long long left() const { return l_; }
+  long long top() const { return t_; }
+  long long right() const { return r_; }
+  long long bottom() const { return b_; }
+  // The centre pixel (of a repeated middle column or row, the first).
+  long long centre_x() const { return cx_; }
+  long long centre_y() const { return cy_; }
+
+  // Row y of the filled set; empty outside the box.
+  Run row(long long y) const;
+
+  // Row y of the outline (up to two runs) and of the interior, computed from
+  // the filled rows y - 1, y and y + 1.
+  struct OutlineRow {
+    Run left, right, inside;
+  };
+  OutlineRow outline_row(long long y) const;
+
+ private:
+  long long l_, t_, r_, b_;
+  long long ha_, hb_;  // a', b'
+  int odd_a_, odd_b_;  // 1 when the middle column (row) is repeated
+  long long cx_, cy_;  // centre pixel (the left/top one when repeated)
+  double p_, q_;       // (2a'+1)^2, (2b'+1)^2 as doubles
+};
+
+// Directions seen on the screen (y up), in doubled pixel units around the
+// exact box centre, and the counter-clockwise sweep between two of them.
+struct Dir {
+  long long x, y;
+};
+class Sweep {
+ public:
+  // From the direction `start` to `end`, counter-clockwise; equal
+  // directions make the whole turn.
+  Sweep(Dir start, Dir end);
+  // The same with the turn from start to end given in radians (0 .. 2 pi),
+  // for directions whose own angle cannot tell a small turn from a large one.
+  Sweep(Dir start, Dir end, double turn);
+  bool full() const { return full_; }
+  bool contains(Dir p) const;
+
+ private:
+  Dir s_, e_;
+  bool full_ = false;
+  int kind_ = 0;  // 0: no turn, 1: under half a turn, 2: more, 3: exactly half
+};
+
+// Cumulative arc length of an ellipse of radii a, b as a function of the
+// parametric angle, tabulated; angles counter-clockwise from 3 o'clock.
+class ArcLength {
+ public:
+  ArcLength(double a, double b);
+  double perimeter() const { return table_.back(); }
+  // Length from angle 0 to angle th, th in [0, 2 pi).
+  double at(double th) const;
+
+ private:
+  std::vector<double> table_;
+};
+
+}  // namespace platform::raster

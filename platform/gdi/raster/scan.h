@@ -1,0 +1,207 @@
+// Scan conversion of polygons into spans of pixel centres, even-odd or
+// nonzero. Vertices are integers in 1/scale pixel units (scale 1 for the
+// integer polygons of Polygon, kSub for stroke outlines). A pixel centre
+// (x, y) is covered when it lies inside; on an edge, left and top edges
+// count as inside, right and bottom edges as outside. Each edge's crossing is
+// computed exactly from the edge itself, so clipping changes nothing but
+// which rows and columns are reported.
+// Depends on surface.h and thin_line.h (exact division helpers).
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/thin_line.h"
+
+namespace platform::raster {
+
+constexpr int kSub = 256;  // subpixel units of stroke outlines
+
+struct FixPt {
+  long long x, y;
+};
+
+class EdgeTable {
+ public:
+  explicit EdgeTable(int scale = 1) : scale_(scale) {}
+  void reset(int scale) {
+    scale_ = scale;
+    edges_.clear();
+  }
+  bool empty() const { return edges_.empty(); }
+
+  // Directed edge a -> b; horizontal edges cross no row centre and are
+  // dropped.
+  void add_edge(FixPt a, FixPt b) {
+    if (a.y == b.y) return;
+    Edge e;
+    e.dir = a.y < b.y ? 1 : -1;
+    if (a.y > b.y) std::swap(a, b);
+    e.x0 = a.x;
+    e.y0 = a.y;
+    e.x1 = b.x;
+    e.y1 = b.y;
+    e.first = ceil_div(a.y, scale_);
+    e.last = ceil_div(b.y, scale_) - 1;
+    if (e.first > e.last) return;
+    edges_.push_back(e);
+  }
+
+  // A closed polygon. With `positive`, it is first turned to positive
+  // orientation, so that a nonzero scan of many such pieces is their union.
+  void add_polygon(const FixPt* p, int n, bool positive) {
+    if (n < 2) return;
+    bool reverse = false;
+    if (positive) {
+      i128 area = 0;
+      for (int i = 0; i < n; ++i) {
+        const FixPt& a = p[i];
+        const FixPt& b = p[(i + 1) % n];
+        area += static_cast<i128>(a.x) * b.y - static_cast<i128>(b.x) * a.y;
+      }
+      reverse = area < 0;
+    }
+    for (int i = 0; i < n; ++i) {
+      const FixPt& a = p[i];
+      const FixPt& b = p[(i + 1) % n];
+      if (reverse) {
+        add_edge(b, a);
+      } else {
+        add_edge(a, b);
+      }
+    }
+  }
+
+  // Calls emit(y, x0, x1) for the covered pixels x0 .. x1-1 of each row in
+  // `clip`: rows ascending, spans ascending and disjoint, already clipped.
+  template <typename Emit>
+  void scan(bool nonzero, const Box& clip, Emit&& emit) {
+    if (edges_.empty() || clip.empty()) return;
+    std::sort(edges_.begin(), edges_.end(),
+              [](const Edge& a, const Edge& b) { return a.first < b.first; });
+    long long ymax = edges_[0].last;
+    for (const Edge& e : edges_) ymax = std::max(ymax, e.last);
+    long long y = std::max<long long>(edges_[0].first, clip.y0);
+    const long long yend = std::min<long long>(ymax, clip.y1 - 1);
+    active_.clear();
+    std::size_t next = 0;
+    for (; y <= yend; ++y) {
+      while (next < edges_.size() && edges_[next].first <= y) {
+        if (edges_[next].last >= y) active_.push_back(start(edges_[next], y));
+        ++next;
+      }
+      if (active_.empty()) {
+        if (next >= edges_.size()) break;
+        // Jump to the next edge's first row.
+        y = std::max<long long>(y, edges_[next].first - 1);
+        continue;
+      }
+      crossings_.clear();
+      for (const Active& a : active_) crossings_.push_back(Crossing{a.q, a.dir});
+      sort_crossings();
+      emit_row(static_cast<int>(y), nonzero, clip, emit);
+      // Step to the next row; drop edges that end here.
+      std::size_t keep = 0;
+      for (std::size_t i = 0; i < active_.size(); ++i) {
+        Active a = active_[i];
+        if (a.last <= y) continue;
+        a.q += a.qd;
+        a.f += a.rd;
+        if (a.f > 0) {
+          ++a.q;
+          a.f -= a.d;
+        }
+        active_[keep++] = a;
+      }
+      active_.resize(keep);
+    }
+  }
+
+ private:
+  struct Edge {
+    long long x0, y0, x1, y1;
+    long long first, last;  // rows whose centres the edge crosses
+    int dir;
+  };
+  // Crossing pixel q = ceil(N / d) for the current row, with remainder
+  // f = N - q d in (-d, 0]; each row adds qd d + rd to N.
+  struct Active {
+    long long q, f, qd, rd, d, last;
+    int dir;
+  };
+  struct Crossing {
+    long long x;
+    int dir;
+  };
+
+  Active start(const Edge& e, long long y) const {
+    const i128 dy = e.y1 - e.y0, dx = e.x1 - e.x0;
+    const i128 d = dy * scale_;
+    const i128 n = static_cast<i128>(e.x0) * dy + (static_cast<i128>(y) * scale_ - e.y0) * dx;
+    Active a;
+    a.q = ceil_div(n, d);
+    a.f = static_cast<long long>(n - static_cast<i128>(a.q) * d);
+    const i128 inc = dx * scale_;
+    a.qd = floor_div(inc, d);
+    a.rd = static_cast<long long>(inc - static_cast<i128>(a.qd) * d);
+    a.d = static_cast<long long>(d);
+    a.last = e.last;
+    a.dir = e.dir;
+    return a;
+  }
+
+  void sort_crossings() {
+    auto less = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
+    if (crossings_.size() > 24) {
+      std::sort(crossings_.begin(), crossings_.end(), less);
+      return;
+    }
+    for (std::size_t i = 1; i < crossings_.size(); ++i) {
+      Crossing c = crossings_[i];
+      std::size_t j = i;
+      while (j > 0 && crossings_[j - 1].x > c.x) {
+        crossings_[j] = crossings_[j - 1];
+        --j;
+      }
+      crossings_[j] = c;
+    }
+  }
+
+  template <typename Emit>
+  void emit_row(int y, bool nonzero, const Box& clip, Emit& emit) {
+    int wind = 0;
+    long long open = 0;
+    long long pend0 = 0, pend1 = 0;
+    bool pending = false;
+    for (const Crossing& c : crossings_) {
+      const bool was_in = wind != 0;
+      wind = nonzero ? wind + c.dir : wind ^ 1;
+      const bool is_in = wind != 0;
+      if (!was_in && is_in) {
+        open = c.x;
+      } else if (was_in && !is_in) {
+        long long a = std::max<long long>(open, clip.x0);
+        long long b = std::min<long long>(c.x, clip.x1);
+        if (a >= b) continue;
+        if (pending && a <= pend1) {
+          pend1 = std::max(pend1, b);
+        } else {
+          if (pending) emit(y, static_cast<int>(pend0), static_cast<int>(pend1));
+          pend0 = a;
+          pend1 = b;
+          pending = true;
+        }
+      }
+    }
+    if (pending) emit(y, static_cast<int>(pend0), static_cast<int>(pend1));
+  }
+
+  int scale_;
+  std::vector<Edge> edges_;
+  std::vector<Active> active_;
+  std::vector<Crossing> crossings_;
+};
+
+}  // namespace platform::raster

@@ -1,0 +1,213 @@
+// Wide strokes: dash cutting, segment rectangles, caps and bevel joins.
+// Depends on stroke.h.
+#include "platform/gdi/raster/stroke.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::raster {
+namespace {
+
+struct Piece {
+  FixPt p[4];
+  int n;
+};
+
+class Stroker {
+ public:
+  Stroker(const StrokeStyle& style, const Box& clip, EdgeTable& edges)
+      : h_(style.width / 2), caps_(style.caps), edges_(edges) {
+    // Pieces wholly beyond this box cannot cover a pixel centre of the clip.
+    lo_x_ = clip.x0 - 1.0;
+    lo_y_ = clip.y0 - 1.0;
+    hi_x_ = clip.x1 + 0.0;
+    hi_y_ = clip.y1 + 0.0;
+  }
+
+  // One open (dash) or closed sub-path of at least one point; `dir` orients
+  // the square of a sub-path without length.
+  void subpath(const std::vector<Vec>& pts, bool closed, Vec dir) {
+    const std::size_t n = pts.size();
+    if (n == 1) {
+      square(pts[0], dir);
+      return;
+    }
+    const std::size_t segs = closed ? n : n - 1;
+    for (std::size_t i = 0; i < segs; ++i) {
+      Vec p = pts[i], q = pts[(i + 1) % n];
+      const Vec d = unit(p, q);
+      if (!closed && caps_) {
+        if (i == 0) p = Vec{p.x - d.x * h_, p.y - d.y * h_};
+        if (i == segs - 1) q = Vec{q.x + d.x * h_, q.y + d.y * h_};
+      }
+      const Vec nr{-d.y * h_, d.x * h_};
+      add({Vec{p.x + nr.x, p.y + nr.y}, Vec{q.x + nr.x, q.y + nr.y}, Vec{q.x - nr.x, q.y - nr.y},
+           Vec{p.x - nr.x, p.y - nr.y}},
+          4);
+    }
+    const std::size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
+    for (std::size_t i = first; i < last; ++i) {
+      const Vec& prev = pts[(i + n - 1) % n];
+      const Vec& v = pts[i];
+      const Vec& next = pts[(i + 1) % n];
+      join(unit(prev, v), v, unit(v, next));
+    }
+  }
+
+ private:
+  static Vec unit(Vec a, Vec b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    return len > 0 ? Vec{dx / len, dy / len} : Vec{1, 0};
+  }
+
+  // The bevel on the outer side of the bend at v from direction d1 to d2.
+  void join(Vec d1, Vec v, Vec d2) {
+    const double c = d1.x * d2.y - d1.y * d2.x;
+    if (std::fabs(c) < 1e-12) return;  // straight on, or turning right back
+    const double s = c > 0 ? -h_ : h_;
+    add({v, Vec{v.x - d1.y * s, v.y + d1.x * s}, Vec{v.x - d2.y * s, v.y + d2.x * s}}, 3);
+  }
+
+  // A dash of no length: a square of the pen's width along `dir`.
+  void square(Vec c, Vec dir) {
+    const double len = std::hypot(dir.x, dir.y);
+    const Vec d = len > 0 ? Vec{dir.x / len * h_, dir.y / len * h_} : Vec{h_, 0};
+    const Vec nr{-d.y, d.x};
+    if (!caps_) return;  // flat caps: nothing to show
+    add({Vec{c.x - d.x + nr.x, c.y - d.y + nr.y}, Vec{c.x + d.x + nr.x, c.y + d.y + nr.y},
+         Vec{c.x + d.x - nr.x, c.y + d.y - nr.y}, Vec{c.x - d.x - nr.x, c.y - d.y - nr.y}},
+        4);
+  }
+
+  void add(std::initializer_list<Vec> pts, int n) {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (const Vec& p : pts) {
+      x0 = std::min(x0, p.x);
+      y0 = std::min(y0, p.y);
+      x1 = std::max(x1, p.x);
+      y1 = std::max(y1, p.y);
+    }
+    if (x1 < lo_x_ || y1 < lo_y_ || x0 > hi_x_ || y0 > hi_y_) return;
+    FixPt fp[4];
+    int i = 0;
+    for (const Vec& p : pts) {
+      fp[i++] = FixPt{std::llround(p.x * kSub), std::llround(p.y * kSub)};
+    }
+    edges_.add_polygon(fp, n, true);
+  }
+
+  double h_;
+  bool caps_;
+  EdgeTable& edges_;
+  double lo_x_, lo_y_, hi_x_, hi_y_;
+};
+
+// The part [u0, u1] of segment p -> q inside the box (Liang-Barsky).
+bool clip_segment(Vec p, Vec q, double x0, double y0, double x1, double y1, double* u0,
+                  double* u1) {
+  double a = 0, b = 1;
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double num[4] = {p.x - x0, x1 - p.x, p.y - y0, y1 - p.y};
+  const double den[4] = {-dx, dx, -dy, dy};
+  for (int i = 0; i < 4; ++i) {
+    if (den[i] == 0) {
+      if (num[i] < 0) return false;
+      continue;
+    }
+    const double t = num[i] / den[i];
+    if (den[i] < 0) {
+      a = std::max(a, t);
+    } else {
+      b = std::min(b, t);
+    }
+  }
+  if (a > b) return false;
+  *u0 = a;
+  *u1 = b;
+  return true;
+}
+
+}  // namespace
+
+void stroke_path(const std::vector<Vec>& in, bool closed, const StrokeStyle& style,
+                 const DashPattern& dashes, const Box& clip, EdgeTable& edges) {
+  std::vector<Vec> path;
+  path.reserve(in.size());
+  for (const Vec& p : in) {
+    if (path.empty() || p.x != path.back().x || p.y != path.back().y) path.push_back(p);
+  }
+  if (closed && path.size() > 1 && path.front().x == path.back().x &&
+      path.front().y == path.back().y) {
+    path.pop_back();
+  }
+  if (path.empty() || clip.empty()) return;
+  if (path.size() == 2) closed = false;  // there and back is one open line
+  Stroker stroker(style, clip, edges);
+  if (path.size() == 1) {
+    stroker.subpath(path, false, Vec{1, 0});
+    return;
+  }
+  if (dashes.solid()) {
+    stroker.subpath(path, closed, Vec{1, 0});
+    return;
+  }
+
+  // Arc length at each vertex; a closed path returns to its first point.
+  const std::size_t n = path.size();
+  const std::size_t segs = closed ? n : n - 1;
+  std::vector<double> at(segs + 1, 0.0);
+  for (std::size_t i = 0; i < segs; ++i) {
+    const Vec& p = path[i];
+    const Vec& q = path[(i + 1) % n];
+    at[i + 1] = at[i] + std::hypot(q.x - p.x, q.y - p.y);
+  }
+  const double total = at[segs];
+  auto point = [&](std::size_t seg, double t) {
+    const Vec& p = path[seg];
+    const Vec& q = path[(seg + 1) % n];
+    const double len = at[seg + 1] - at[seg];
+    const double u = len > 0 ? (t - at[seg]) / len : 0;
+    return Vec{p.x + (q.x - p.x) * u, p.y + (q.y - p.y) * u};
+  };
+  // Only dashes near the clip matter; the lengths of the path inside the
+  // clip grown by the pen's width bound them.
+  const double margin = style.width + 2;
+  double last_start = -1;
+  std::vector<Vec> sub;
+  for (std::size_t i = 0; i < segs; ++i) {
+    double u0 = 0, u1 = 0;
+    if (!clip_segment(path[i], path[(i + 1) % n], clip.x0 - margin, clip.y0 - margin,
+                      clip.x1 + margin, clip.y1 + margin, &u0, &u1)) {
+      continue;
+    }
+    const double len = at[i + 1] - at[i];
+    const double ta = at[i] + u0 * len - margin, tb = at[i] + u1 * len + margin;
+    dashes.for_each_dash(ta, tb, [&](double a, double b) {
+      if (a <= last_start || a > total) return;
+      last_start = a;
+      b = std::min(b, total);
+      // The sub-path from a to b, with the vertices in between.
+      std::size_t s =
+          static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), a) - at.begin());
+      s = s == 0 ? 0 : s - 1;
+      s = std::min(s, segs - 1);
+      sub.clear();
+      sub.push_back(point(s, a));
+      std::size_t k = s;
+      while (k + 1 <= segs && at[k + 1] < b) {
+        ++k;
+        if (k < segs || closed) sub.push_back(path[k % n]);
+        if (k >= segs) break;
+      }
+      const std::size_t e = std::min(k, segs - 1);
+      const Vec end = point(e, b);
+      if (end.x != sub.back().x || end.y != sub.back().y) sub.push_back(end);
+      const Vec& p = path[s];
+      const Vec& q = path[(s + 1) % n];
+      stroker.subpath(sub, false, Vec{q.x - p.x, q.y - p.y});
+    });
+  }
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,111 @@
+// One-pixel segments and polylines. The solid copy and exclusive-or loops
+// step a pixel pointer; everything else goes through the general walk.
+// Depends on thin_path.h and thin_line.h.
+#include "platform/gdi/raster/thin_path.h"
+
+#include <cmath>
+
+#include "platform/gdi/raster/thin_line.h"
+
+namespace platform::raster {
+namespace {
+
+template <bool kXor>
+void solid_walk(const Surface& s, const ThinLine& line, long long k0, long long k1,
+                std::uint32_t c) {
+  long long off = line.offset(k0);
+  const long long m2 = 2 * line.major, step = 2 * line.minor;
+  long long r, threshold;
+  if (line.major == 0) {
+    r = -1;
+    threshold = 1;
+  } else if (line.minor_step > 0) {
+    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor - line.major -
+                               static_cast<i128>(off) * m2);
+    threshold = 1;
+  } else {
+    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor + line.major -
+                               static_cast<i128>(off) * m2) -
+        m2;
+    threshold = 0;
+  }
+  const long long x = line.steep ? line.x0 + line.minor_step * off : line.x0 + line.major_step * k0;
+  const long long y = line.steep ? line.y0 + line.major_step * k0 : line.y0 + line.minor_step * off;
+  std::uint32_t* p = s.row(static_cast<int>(y)) + x;
+  const std::ptrdiff_t major_delta =
+      line.steep ? line.major_step * s.pitch : static_cast<std::ptrdiff_t>(line.major_step);
+  const std::ptrdiff_t minor_delta =
+      line.steep ? static_cast<std::ptrdiff_t>(line.minor_step) : line.minor_step * s.pitch;
+  for (long long n = k1 - k0 + 1; n > 0; --n) {
+    if (kXor) {
+      *p ^= c;
+    } else {
+      *p = c;
+    }
+    p += major_delta;
+    r += step;
+    if (r >= threshold) {
+      p += minor_delta;
+      r -= m2;
+    }
+  }
+}
+
+}  // namespace
+
+void paint_thin_segment(const Surface& s, IPt a, IPt b, const Ink& ink, const DashPattern& dashes) {
+  const ThinLine line(a.x, a.y, b.x, b.y);
+  long long k0 = 0, k1 = 0;
+  if (!line.clip(s.clip, &k0, &k1)) return;
+  if (dashes.solid() && !ink.patterned && ink.rop2 == R2_COPYPEN) {
+    solid_walk<false>(s, line, k0, k1, ink.fg);
+    return;
+  }
+  if (dashes.solid() && !ink.patterned && ink.rop2 == R2_XORPEN) {
+    solid_walk<true>(s, line, k0, k1, ink.fg);
+    return;
+  }
+  const double len = std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
+  const double per_step = line.major > 0 ? len / static_cast<double>(line.major) : 0;
+  walk_thin_line(line, k0, k1, [&](int x, int y, long long k) {
+    if (dashes.solid() || dashes.covers(per_step * static_cast<double>(k), kThinCap)) {
+      paint_pixel(s, x, y, ink);
+    }
+  });
+}
+
+double cover_thin_path(Coverage& cov, const IPt* pts, std::size_t n, bool closed,
+                       const DashPattern& dashes, double phase) {
+  if (n == 0) return phase;
+  if (n == 1) {
+    if (dashes.solid() || dashes.covers(phase, kThinCap)) {
+      if (pts[0].x >= cov.area().x0 && pts[0].x < cov.area().x1) {
+        cov.pen_pixel(static_cast<int>(pts[0].x), static_cast<int>(pts[0].y));
+      }
+    }
+    return phase;
+  }
+  const std::size_t segs = closed ? n : n - 1;
+  for (std::size_t i = 0; i < segs; ++i) {
+    const IPt a = pts[i], b = pts[(i + 1) % n];
+    const ThinLine line(a.x, a.y, b.x, b.y);
+    const double len = std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
+    long long k0 = 0, k1 = 0;
+    if (line.clip(cov.area(), &k0, &k1)) {
+      if (dashes.solid()) {
+        walk_thin_line(line, k0, k1, [&](int x, int y, long long) { cov.pen_pixel(x, y); });
+      } else {
+        const double per_step = line.major > 0 ? len / static_cast<double>(line.major) : 0;
+        walk_thin_line(line, k0, k1, [&](int x, int y, long long k) {
+          if (dashes.covers(phase + per_step * static_cast<double>(k), kThinCap)) {
+            cov.pen_pixel(x, y);
+          }
+        });
+      }
+    }
+    phase += len;
+  }
+  return phase;
+}
+
+}  // namespace platform::raster

@@ -1,0 +1,473 @@
+// The rasterizer's shapes: where lines, outlines, ellipses, arcs and pies
+// put their pixels, dashes, brushes, and flood fill.
+// Depends on gdi.h and the test fixture.
+#include <cmath>
+
+#include "tests/gdi/fixture.h"
+
+namespace gditest {
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+
+// ----- Lines ------------------------------------------------------------------
+
+TEST(Line, OnePixelLinesIncludeBothEndsWithoutGaps) {
+  struct Case {
+    int x0, y0, x1, y1;
+  } cases[] = {{2, 3, 17, 9},   {17, 9, 2, 3},   {5, 1, 8, 18},  {3, 3, 3, 3},
+               {0, 10, 19, 10}, {10, 0, 10, 19}, {1, 1, 18, 18}, {18, 2, 2, 12}};
+  for (const Case& c : cases) {
+    Page page(20, 20);
+    page.Pen(GeometricPen(1, kBlack));
+    MoveToEx(page.dc(), c.x0, c.y0, nullptr);
+    ASSERT_TRUE(LineTo(page.dc(), c.x1, c.y1));
+    EXPECT_EQ(page.ColorAt(c.x0, c.y0), kBlack);
+    EXPECT_EQ(page.ColorAt(c.x1, c.y1), kBlack);
+    // One pixel per step along the longer axis.
+    const int steps = std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0)) + 1;
+    EXPECT_EQ(page.Count(kBlack), steps) << c.x0 << "," << c.y0 << " " << c.x1 << "," << c.y1;
+    POINT cp{};
+    GetCurrentPositionEx(page.dc(), &cp);
+    EXPECT_EQ(cp.x, c.x1);
+    EXPECT_EQ(cp.y, c.y1);
+  }
+}
+
+TEST(Line, SamePixelsInEitherDirectionAndTiesGoTopOrLeft) {
+  Page a(12, 12), b(12, 12);
+  a.Pen(GeometricPen(1, kBlack));
+  b.Pen(GeometricPen(1, kBlack));
+  MoveToEx(a.dc(), 1, 1, nullptr);
+  LineTo(a.dc(), 9, 2);  // exactly half way the line sits between rows 1 and 2
+  MoveToEx(b.dc(), 9, 2, nullptr);
+  LineTo(b.dc(), 1, 1);
+  EXPECT_EQ(a.Pixels(), b.Pixels());
+  EXPECT_EQ(a.ColorAt(5, 1), kBlack) << "tie between rows goes to the top";
+  EXPECT_EQ(a.ColorAt(5, 2), kWhite);
+  Page c(12, 12);
+  c.Pen(GeometricPen(1, kBlack));
+  MoveToEx(c.dc(), 1, 1, nullptr);
+  LineTo(c.dc(), 2, 9);
+  EXPECT_EQ(c.ColorAt(1, 5), kBlack) << "tie between columns goes to the left";
+}
+
+TEST(Line, WidthIsRowsCoveredAndSquareCapsReachHalfPast) {
+  for (int w : {-3, 0, 1, 2, 3, 5, 8}) {
+    Page page(40, 30);
+    page.Pen(GeometricPen(w, kBlack));
+    MoveToEx(page.dc(), 10, 15, nullptr);
+    LineTo(page.dc(), 25, 15);
+    const int real = std::max(w, 1);
+    int rows = 0, cols = 0;
+    for (int y = 0; y < 30; ++y) rows += page.ColorAt(17, y) == kBlack;
+    for (int x = 0; x < 40; ++x) cols += page.ColorAt(x, 15) == kBlack;
+    EXPECT_EQ(rows, real) << "width " << w;
+    EXPECT_EQ(cols, real > 1 ? 15 + real : 16) << "width " << w;
+  }
+}
+
+TEST(Line, FarOutsideCoordinatesAreClippedWithoutWalkingThem) {
+  Page page(32, 32);
+  page.Pen(GeometricPen(1, kBlack));
+  MoveToEx(page.dc(), -2000000000, -2000000000, nullptr);
+  LineTo(page.dc(), 2000000000, 2000000000);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(page.ColorAt(i, i), kBlack) << i;
+  EXPECT_EQ(page.Count(kBlack), 32);
+  // A wide dashed pen over the same distance: only the dashes near the
+  // surface are made.
+  Page wide(32, 32);
+  wide.Pen(GeometricPen(9, kBlack, {0, 2}));
+  MoveToEx(wide.dc(), -2000000000, 16, nullptr);
+  LineTo(wide.dc(), 2000000000, 16);
+  EXPECT_EQ(wide.Count(kBlack), 32 * 9) << "gaps of 2 vanish under a 9-pixel pen";
+}
+
+// ----- Dashes -----------------------------------------------------------------
+
+// Pixels along row 5 from x = 0 on, as '#' and '.'.
+std::string DashRow(int width, std::vector<DWORD> dashes, int length) {
+  Page page(length + 20, 11);
+  page.Pen(GeometricPen(width, kBlack, dashes));
+  MoveToEx(page.dc(), 0, 5, nullptr);
+  LineTo(page.dc(), length + 10, 5);
+  std::string s;
+  for (int x = 0; x < length; ++x) s += page.ColorAt(x, 5) == kBlack ? '#' : '.';
+  return s;
+}
+
+TEST(Dash, PixelRunsOfTheTablesAndUserPatterns) {
+  struct Case {
+    const char* name;
+    int width;
+    std::vector<DWORD> dashes;
+    const char* runs;  // one period and a bit, from the line's start
+  } cases[] = {
+      {"solid", 1, {16, 0}, "##############################"},
+      {"dotted", 1, {3, 4}, "####...####...####...####...##"},
+      {"center", 1, {3, 4, 7, 4}, "####...########...####...#####"},
+      {"dashed", 1, {7, 4}, "########...########...########"},
+      {"0x0F0F", 1, {3, 5, 3, 5}, "####....####....####....####.."},
+      {"0xF0F0", 1, {3, 5, 3, 4}, "####....####...####....####..."},
+      {"0x5555",
+       1,
+       {0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2},
+       "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#."},
+      {"n-1 / n+1", 1, {4, 6}, "#####.....#####.....#####....."},
+      {"odd count flips", 1, {2, 4, 6}, "###...#######.#####.....###..."},
+      // Wider pens: caps grow each dash by the width, shrink each gap by it.
+      {"dotted 3", 3, {3, 4}, "#####.######.######.######.###"},
+      {"gap within width", 3, {3, 3}, "##############################"},
+  };
+  for (const Case& c : cases) {
+    const std::string want = c.runs;
+    EXPECT_EQ(DashRow(c.width, c.dashes, static_cast<int>(want.size())), want) << c.name;
+  }
+}
+
+TEST(Dash, PatternRunsOnAlongAPolylineAndRestartsPerCall) {
+  Page poly(40, 10), calls(40, 10);
+  poly.Pen(GeometricPen(1, kBlack, {3, 4}));
+  calls.Pen(GeometricPen(1, kBlack, {3, 4}));
+  const POINT pts[3] = {{0, 2}, {5, 2}, {30, 2}};
+  Polyline(poly.dc(), pts, 3);
+  MoveToEx(calls.dc(), 0, 2, nullptr);
+  LineTo(calls.dc(), 5, 2);
+  LineTo(calls.dc(), 30, 2);
+  EXPECT_EQ(poly.Picture(kBlack, 0, 2, 31, 3), "####...####...####...####...###\n");
+  // The second call starts its pattern again at x = 5.
+  EXPECT_EQ(calls.Picture(kBlack, 0, 2, 31, 3), "####.####...####...####...####.\n");
+}
+
+// ----- Outlines ---------------------------------------------------------------
+
+TEST(Rectangle, OutlinePassesThroughTheCoordinatesAndBrushFillsInside) {
+  Page page(12, 10);
+  page.Pen(GeometricPen(1, kBlack));
+  page.Brush(CreateSolidBrush(kBlue));
+  Rectangle(page.dc(), 2, 1, 8, 6);
+  EXPECT_EQ(page.Picture(kBlack, 0, 0, 12, 8),
+            "............\n"
+            "..#######...\n"
+            "..#.....#...\n"
+            "..#.....#...\n"
+            "..#.....#...\n"
+            "..#.....#...\n"
+            "..#######...\n"
+            "............\n");
+  EXPECT_EQ(page.Count(kBlue), 5 * 4);
+}
+
+TEST(Ellipse, CircleReachesItsRadiusAndIsSymmetric) {
+  for (int r : {0, 1, 2, 3, 7, 10, 31}) {
+    Page page(70, 70);
+    page.Pen(GeometricPen(1, kBlack));
+    page.Brush(CreateSolidBrush(kBlue));
+    const int c = 34;
+    Ellipse(page.dc(), c - r, c - r, c + r, c + r);
+    int x0 = 99, x1 = -1, y0 = 99, y1 = -1;
+    for (int y = 0; y < 70; ++y) {
+      for (int x = 0; x < 70; ++x) {
+        const COLORREF p = page.ColorAt(x, y);
+        if (p == kWhite) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+        // Symmetric under both mirrors and the diagonal.
+        ASSERT_EQ(page.ColorAt(2 * c - x, y), p) << r;
+        ASSERT_EQ(page.ColorAt(x, 2 * c - y), p) << r;
+        ASSERT_EQ(page.ColorAt(y, x), p) << r;
+      }
+    }
+    EXPECT_EQ(x0, c - r);
+    EXPECT_EQ(x1, c + r);
+    EXPECT_EQ(y0, c - r);
+    EXPECT_EQ(y1, c + r);
+  }
+}
+
+TEST(Ellipse, EvenSizedBoxesReachAllFourSides) {
+  for (auto [w, h] : {std::pair{2, 10}, {11, 2}, {4, 4}, {10, 7}, {1, 1}, {30, 3}}) {
+    Page page(40, 20);
+    page.Pen(GeometricPen(1, kBlack));
+    Ellipse(page.dc(), 3, 4, 3 + w - 1, 4 + h - 1);
+    int x0 = 99, x1 = -1, y0 = 99, y1 = -1;
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 40; ++x) {
+        if (page.ColorAt(x, y) != kBlack) continue;
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+    }
+    EXPECT_EQ(x0, 3) << w << "x" << h;
+    EXPECT_EQ(x1, 3 + w - 1) << w << "x" << h;
+    EXPECT_EQ(y0, 4) << w << "x" << h;
+    EXPECT_EQ(y1, 4 + h - 1) << w << "x" << h;
+  }
+}
+
+TEST(Arc, QuarterRunsCounterClockwiseBetweenTheRays) {
+  Page page(420, 420);
+  page.Pen(GeometricPen(1, kBlack));
+  // From 3 o'clock up to 12 o'clock: the upper right quarter.
+  Arc(page.dc(), 100, 100, 300, 300, 300, 200, 200, 100);
+  EXPECT_EQ(page.ColorAt(300, 200), kBlack);
+  EXPECT_EQ(page.ColorAt(200, 100), kBlack);
+  for (int y = 0; y < 420; ++y) {
+    for (int x = 0; x < 420; ++x) {
+      if (page.ColorAt(x, y) == kBlack) {
+        ASSERT_TRUE(x >= 200 && y <= 200) << x << "," << y;
+      }
+    }
+  }
+  // The other way round is the other three quarters.
+  Page rest(420, 420);
+  rest.Pen(GeometricPen(1, kBlack));
+  Arc(rest.dc(), 100, 100, 300, 300, 200, 100, 300, 200);
+  EXPECT_EQ(rest.ColorAt(100, 200), kBlack);
+  EXPECT_EQ(rest.ColorAt(200, 300), kBlack);
+  EXPECT_EQ(rest.ColorAt(271, 129), kWhite);
+  // End points where the rays meet the ellipse, wherever the points lie.
+  Page far(420, 420);
+  far.Pen(GeometricPen(1, kBlack));
+  Arc(far.dc(), 100, 100, 300, 300, 250, 200, 200, 10);
+  EXPECT_EQ(far.Pixels(), page.Pixels());
+}
+
+TEST(Arc, CoincidingPointsDrawTheWholeEllipse) {
+  Page arc(80, 80), ellipse(80, 80);
+  arc.Pen(GeometricPen(1, kBlack));
+  ellipse.Pen(GeometricPen(1, kBlack));
+  ellipse.Brush(static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  Arc(arc.dc(), 10, 20, 70, 50, 62, 27, 62, 27);
+  Ellipse(ellipse.dc(), 10, 20, 70, 50);
+  EXPECT_EQ(arc.Pixels(), ellipse.Pixels());
+  EXPECT_GT(arc.Count(kBlack), 100);
+}
+
+TEST(Pie, QuarterIsOutlinedAndFilledWithinItsRadii) {
+  Page page(120, 120);
+  page.Pen(GeometricPen(1, kBlack));
+  page.Brush(CreateSolidBrush(kBlue));
+  Pie(page.dc(), 10, 10, 110, 110, 110, 60, 60, 10);
+  // Radii to (110, 60) and (60, 10).
+  for (int x = 60; x <= 110; ++x) EXPECT_EQ(page.ColorAt(x, 60), kBlack) << x;
+  for (int y = 10; y <= 60; ++y) EXPECT_EQ(page.ColorAt(60, y), kBlack) << y;
+  EXPECT_EQ(page.ColorAt(80, 40), kBlue);
+  EXPECT_EQ(page.ColorAt(40, 40), kWhite);
+  EXPECT_EQ(page.ColorAt(80, 80), kWhite);
+  // Everything blue sits inside the outline: a flood from outside never
+  // reaches it.
+  page.Brush(CreateSolidBrush(kRed));
+  FloodFill(page.dc(), 0, 0, kBlack);
+  for (int y = 0; y < 120; ++y) {
+    for (int x = 0; x < 120; ++x) ASSERT_NE(page.ColorAt(x, y), kWhite) << x << "," << y;
+  }
+}
+
+TEST(Polygon, EvenOddLeavesTheStarsCentreEmpty) {
+  Page page(60, 60);
+  page.Pen(static_cast<HPEN>(GetStockObject(NULL_PEN)));
+  page.Brush(CreateSolidBrush(kBlue));
+  const POINT star[5] = {{30, 2}, {47, 55}, {3, 22}, {57, 22}, {13, 55}};
+  Polygon(page.dc(), star, 5);
+  EXPECT_EQ(page.ColorAt(30, 33), kWhite) << "centre pentagon crossed twice";
+  EXPECT_EQ(page.ColorAt(30, 10), kBlue);
+  EXPECT_EQ(page.ColorAt(12, 24), kBlue);
+}
+
+// Pen and brush together: each pixel once, the pen on top.
+TEST(Coverage, PenWinsAndEveryPixelIsPaintedOnceUnderXor) {
+  const POINT zigzag[6] = {{5, 5}, {50, 40}, {8, 40}, {50, 6}, {30, 55}, {28, 2}};
+  for (int w : {1, 2, 7}) {
+    Page copy(60, 60, kBlack), xored(60, 60, kBlack);
+    for (Page* p : {&copy, &xored}) {
+      p->Pen(GeometricPen(w, kRed));
+      p->Brush(CreateSolidBrush(kBlue));
+    }
+    SetROP2(xored.dc(), R2_XORPEN);
+    Polygon(copy.dc(), zigzag, 6);
+    Polygon(xored.dc(), zigzag, 6);
+    EXPECT_EQ(copy.Pixels(), xored.Pixels()) << "width " << w;
+    Page line_copy(60, 60, kBlack), line_xor(60, 60, kBlack);
+    line_copy.Pen(GeometricPen(w, kRed, {5, 3}));
+    line_xor.Pen(GeometricPen(w, kRed, {5, 3}));
+    SetROP2(line_xor.dc(), R2_XORPEN);
+    Polyline(line_copy.dc(), zigzag, 6);
+    Polyline(line_xor.dc(), zigzag, 6);
+    EXPECT_EQ(line_copy.Pixels(), line_xor.Pixels()) << "width " << w;
+  }
+}
+
+// ----- Brushes ----------------------------------------------------------------
+
+TEST(Brush, HatchesAreOurEightByEightCells) {
+  struct Case {
+    int hatch;
+    const char* cell;
+  } cases[] = {
+      {HS_HORIZONTAL,
+       "........\n........\n........\n########\n"
+       "........\n........\n........\n........\n"},
+      {HS_VERTICAL,
+       "...#....\n...#....\n...#....\n...#....\n"
+       "...#....\n...#....\n...#....\n...#....\n"},
+      {HS_FDIAGONAL,
+       "#.......\n.#......\n..#.....\n...#....\n"
+       "....#...\n.....#..\n......#.\n.......#\n"},
+      {HS_BDIAGONAL,
+       ".......#\n......#.\n.....#..\n....#...\n"
+       "...#....\n..#.....\n.#......\n#.......\n"},
+  };
+  for (const Case& c : cases) {
+    Page page(16, 16);
+    page.Brush(CreateHatchBrush(c.hatch, kBlack));
+    SetBkColor(page.dc(), kRed);
+    RECT r{0, 0, 16, 16};
+    FillRect(page.dc(), &r, static_cast<HBRUSH>(GetCurrentObject(page.dc(), OBJ_BRUSH)));
+    EXPECT_EQ(page.Picture(kBlack, 8, 8, 16, 16), c.cell) << c.hatch;
+    EXPECT_EQ(page.Count(kWhite), 0) << "gaps take the background colour";
+  }
+}
+
+TEST(Brush, PatternTakesTextAndBackgroundColoursWhenDrawn) {
+  const std::uint8_t rows[16] = {0x0F, 0, 0x0F, 0, 0x0F, 0, 0x0F, 0,
+                                 0xF0, 0, 0xF0, 0, 0xF0, 0, 0xF0, 0};
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH brush = CreatePatternBrush(mono);
+  DeleteObject(mono);  // the brush keeps its own copy
+  Page page(8, 8);
+  SetTextColor(page.dc(), kRed);
+  SetBkColor(page.dc(), kBlue);
+  RECT r{0, 0, 8, 8};
+  FillRect(page.dc(), &r, brush);
+  EXPECT_EQ(page.ColorAt(0, 0), kRed) << "clear bit: text colour";
+  EXPECT_EQ(page.ColorAt(7, 0), kBlue) << "set bit: background colour";
+  EXPECT_EQ(page.ColorAt(0, 7), kBlue);
+  EXPECT_EQ(page.ColorAt(7, 7), kRed);
+  DeleteObject(brush);
+}
+
+TEST(Brush, PatternsLineUpAcrossNeighbouringShapesAndOrigins) {
+  for (int hatch : {HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS}) {
+    Page whole(40, 30), parts(40, 30);
+    whole.Brush(CreateHatchBrush(hatch, kBlack));
+    parts.Brush(CreateHatchBrush(hatch, kBlack));
+    HBRUSH wb = static_cast<HBRUSH>(GetCurrentObject(whole.dc(), OBJ_BRUSH));
+    HBRUSH pb = static_cast<HBRUSH>(GetCurrentObject(parts.dc(), OBJ_BRUSH));
+    RECT all{3, 2, 37, 27};
+    FillRect(whole.dc(), &all, wb);
+    // The same area as three pieces, one drawn through a moved origin.
+    RECT left{3, 2, 13, 27}, mid{13, 2, 29, 15};
+    FillRect(parts.dc(), &left, pb);
+    FillRect(parts.dc(), &mid, pb);
+    SetViewportOrgEx(parts.dc(), 5, 3, nullptr);
+    RECT rest{13 - 5, 15 - 3, 37 - 5, 27 - 3}, right{29 - 5, 2 - 3, 37 - 5, 15 - 3};
+    FillRect(parts.dc(), &rest, pb);
+    FillRect(parts.dc(), &right, pb);
+    EXPECT_EQ(whole.Pixels(), parts.Pixels()) << hatch;
+  }
+}
+
+TEST(Brush, TransparentBackgroundLeavesHatchGapsAlone) {
+  Page page(8, 8, kRed);
+  SetBkMode(page.dc(), TRANSPARENT);
+  HBRUSH b = CreateHatchBrush(HS_HORIZONTAL, kBlack);
+  RECT r{0, 0, 8, 8};
+  FillRect(page.dc(), &r, b);
+  EXPECT_EQ(page.Count(kBlack), 8);
+  EXPECT_EQ(page.Count(kRed), 56);
+  DeleteObject(b);
+}
+
+// ----- Flood fill -------------------------------------------------------------
+
+// Each row of a filled circle reads: outside, outline, fill, outline,
+// outside, with the fill present wherever the outline leaves room.
+TEST(FloodFill, CirclesOfEveryRadiusAreFilledExactlyInside) {
+  Page page(420, 420);
+  page.Pen(GeometricPen(1, kRed));
+  page.Brush(CreateSolidBrush(kBlue));
+  const int c = 209;
+  for (int r = 1; r <= 200; ++r) {
+    page.Clear(kWhite);
+    Arc(page.dc(), c - r, c - r, c + r, c + r, c + r, c, c + r, c);
+    const bool filled = FloodFill(page.dc(), c, c, kRed);
+    for (int y = c - r - 1; y <= c + r + 1; ++y) {
+      const std::uint32_t* row = page.bitmap()->row(y);
+      int first = -1, last = -1;
+      for (int x = 0; x < 420; ++x) {
+        if (PixelToColor(row[x]) == kRed) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+      for (int x = 0; x < 420; ++x) {
+        const COLORREF p = PixelToColor(row[x]);
+        if (first < 0 || x < first || x > last) {
+          ASSERT_EQ(p, kWhite) << "leak at r=" << r << " " << x << "," << y;
+        } else if (p != kRed) {
+          ASSERT_EQ(p, kBlue) << "hole at r=" << r << " " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(page.ColorAt(c, c), kBlue) << r;
+    EXPECT_TRUE(filled) << r;
+  }
+}
+
+TEST(FloodFill, FourConnectedStopsAtBorderAndClip) {
+  Page page(10, 6);
+  // A diagonal wall: 8-connected, so a 4-connected fill cannot pass it.
+  for (int i = 0; i < 6; ++i) page.bitmap()->row(i)[i + 2] = ColorToPixel(kBlack);
+  page.Brush(CreateSolidBrush(kBlue));
+  SetROP2(page.dc(), R2_XORPEN);  // flood fill always copies
+  EXPECT_TRUE(FloodFill(page.dc(), 0, 5, kBlack));
+  EXPECT_EQ(page.Picture(kBlue, 0, 0, 10, 6),
+            "##........\n"
+            "###.......\n"
+            "####......\n"
+            "#####.....\n"
+            "######....\n"
+            "#######...\n");
+  EXPECT_FALSE(FloodFill(page.dc(), 2, 0, kBlack)) << "start on the border";
+  HRGN clip = CreateRectRgn(5, 0, 10, 3);
+  SelectClipRgn(page.dc(), clip);
+  DeleteObject(clip);
+  EXPECT_FALSE(FloodFill(page.dc(), 9, 5, kBlack)) << "start outside the clip";
+  EXPECT_TRUE(FloodFill(page.dc(), 9, 0, kBlack));
+  EXPECT_EQ(page.Picture(kBlue, 0, 0, 10, 6),
+            "##...#####\n"
+            "###..#####\n"
+            "####.#####\n"
+            "#####.....\n"
+            "######....\n"
+            "#######...\n");
+}
+
+TEST(FloodFill, SurfaceModeAndAMazeLargerThanAnyStackOfCalls) {
+  // A serpentine corridor through a 1024 x 1024 page: a recursive fill
+  // would nest a million deep.
+  const int n = 1024;
+  Page page(n, n, kWhite);
+  for (int y = 1; y < n; y += 2) {
+    const int gap = (y / 2) % 2 == 0 ? n - 1 : 0;
+    for (int x = 0; x < n; ++x) {
+      if (x != gap) page.bitmap()->row(y)[x] = ColorToPixel(kBlack);
+    }
+  }
+  page.Brush(CreateSolidBrush(kBlue));
+  ASSERT_TRUE(ExtFloodFill(page.dc(), 0, 0, kWhite, FLOODFILLSURFACE));
+  EXPECT_EQ(page.Count(kWhite), 0);
+  EXPECT_EQ(page.Count(kBlue), n * n / 2 + n / 2);
+  EXPECT_FALSE(ExtFloodFill(page.dc(), 0, 1, kWhite, FLOODFILLSURFACE));
+}
+
+}  // namespace
+}  // namespace gditest
