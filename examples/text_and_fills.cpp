@@ -44,12 +44,12 @@ int main() {
   // One point, three justifications: left, centre and right of x = 320.
   setcolor(WHITE);
   settextstyle(4, HORIZ_DIR, 2);
-  line(320, 360, 320, 460);
   const char* names[] = {"left", "centre", "right"};
   for (int h = LEFT_TEXT; h <= RIGHT_TEXT; ++h) {
     settextjustify(h, TOP_TEXT);
     outtextxy(320, 370 + h * 30, names[h]);
   }
+  line(320, 360, 320, 460);  // after the text, whose cells are opaque
 
   getch();
   closegraph();
