@@ -51,13 +51,12 @@ DWORD WaitForMutex(MutexObject* mutex, DWORD ms) {
     ++mutex->depth;
     return WAIT_OBJECT_0;
   }
-  bool taken;
-  if (ms == INFINITE) {
+  // A free lock is the usual case, and a plain try is its cheapest test.
+  bool taken = mutex->lock.try_lock();
+  if (!taken && ms == INFINITE) {
     mutex->lock.lock();
     taken = true;
-  } else if (ms == 0) {
-    taken = mutex->lock.try_lock();
-  } else {
+  } else if (!taken && ms != 0) {
     taken = mutex->lock.try_lock_for(std::chrono::milliseconds(ms));
   }
   if (!taken) return WAIT_TIMEOUT;
@@ -70,6 +69,22 @@ bool Waitable(HANDLE object) {
   return object != nullptr &&
          (object->kind == KernelKind::Thread || object->kind == KernelKind::Event);
 }
+
+struct ThreadEnd {
+  ThreadObject* thread = nullptr;
+  DWORD code = 0;
+  ~ThreadEnd() {
+    if (thread == nullptr) return;
+    WaitState& w = Waits();
+    {
+      std::lock_guard<std::mutex> hold(w.lock);
+      thread->exit_code = code;
+      thread->done = true;
+    }
+    w.changed.notify_all();
+    ReleaseObject(thread);
+  }
+};
 
 }  // namespace
 
@@ -214,15 +229,12 @@ HANDLE CreateThread(void* security, std::size_t stack_size, ThreadRoutine routin
   RetainObject(thread);  // the running thread's own reference
   try {
     std::thread([thread, routine, argument] {
-      DWORD code = routine(argument);
-      WaitState& w = Waits();
-      {
-        std::lock_guard<std::mutex> hold(w.lock);
-        thread->exit_code = code;
-        thread->done = true;
-      }
-      w.changed.notify_all();
-      ReleaseObject(thread);
+      // Made before anything else of the thread's own, so destroyed after
+      // everything else: the thread counts as ended only once its other
+      // thread-local state (its windows, say) is gone too.
+      thread_local ThreadEnd end;
+      end.thread = thread;
+      end.code = routine(argument);
     }).detach();
   } catch (const std::system_error&) {
     thread->refs.fetch_sub(1, std::memory_order_relaxed);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -61,7 +62,8 @@ struct Window {
   bool invalid = false;
   RECT update{0, 0, 0, 0};
 
-  // The paint in progress (owner thread).
+  // The paint in progress, and when the last one began (owner thread).
+  std::chrono::steady_clock::time_point last_paint{};
   HBITMAP paint_bitmap = nullptr;
   HGDIOBJ paint_old = nullptr;
   bool exit_hook_registered = false;

@@ -110,11 +110,17 @@ LRESULT HandleSent(ThreadQueue& q, std::unique_lock<std::mutex>& hold) {
   return result;
 }
 
+// A window paints at most this often: a program that draws and refreshes
+// in a tight loop gets a paint a millisecond, not one per refresh, and no
+// screen shows frames faster than that anyway.
+constexpr auto kPaintInterval = std::chrono::milliseconds(1);
+
 // Under the queue lock: the next message for the caller, if any, in the
-// platform's order: sent ones (handled here), posted, quit, paint.
+// platform's order: sent ones (handled here), posted, quit, paint. With
+// none, `wait_ms` is how long until a held-back paint is due (-1: none).
 enum class Next { Message, Quit, None };
 Next TakeNext(ThreadQueue& q, std::unique_lock<std::mutex>& hold, MSG* msg, HWND hwnd,
-              UINT first, UINT last, bool remove) {
+              UINT first, UINT last, bool remove, int* wait_ms = nullptr) {
   while (!q.sent.empty()) HandleSent(q, hold);
   auto it = std::find_if(q.posted.begin(), q.posted.end(),
                          [&](const MSG& m) { return Matches(m, hwnd, first, last); });
@@ -128,11 +134,21 @@ Next TakeNext(ThreadQueue& q, std::unique_lock<std::mutex>& hold, MSG* msg, HWND
     if (remove) q.quit = false;
     return Next::Quit;
   }
+  if (wait_ms != nullptr) *wait_ms = -1;
+  const auto now = std::chrono::steady_clock::now();
   for (Window* w : q.windows) {
-    if (w->invalid && w->visible && (hwnd == nullptr || hwnd == w) &&
-        Matches(MSG{w, WM_PAINT, 0, 0, 0, {0, 0}, -1}, hwnd, first, last)) {
+    if (!w->invalid || !w->visible || !Matches(MSG{w, WM_PAINT, 0, 0, 0, {0, 0}, -1}, hwnd, first, last)) {
+      continue;
+    }
+    const auto due = w->last_paint + kPaintInterval;
+    if (now >= due) {
       *msg = MSG{w, WM_PAINT, 0, 0, Now(), {0, 0}, -1};
       return Next::Message;
+    }
+    if (wait_ms != nullptr) {
+      const int ms = static_cast<int>(
+          std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+      *wait_ms = *wait_ms < 0 ? ms : std::min(*wait_ms, ms);
     }
   }
   return Next::None;
@@ -194,13 +210,14 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) {
   std::unique_lock<std::mutex> hold(q.lock);
   for (;;) {
     if (ShouldPark(q)) Park(hold);
-    switch (TakeNext(q, hold, msg, hwnd, first, last, true)) {
+    int wait_ms = -1;
+    switch (TakeNext(q, hold, msg, hwnd, first, last, true, &wait_ms)) {
       case Next::Message:
         return TRUE;
       case Next::Quit:
         return FALSE;
       case Next::None:
-        BlockForMore(q, hold, -1);
+        BlockForMore(q, hold, wait_ms);
     }
   }
 }
@@ -345,6 +362,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   }
   Surface screen = hwnd->native->begin_paint();
   hwnd->paints.fetch_add(1, std::memory_order_relaxed);
+  hwnd->last_paint = std::chrono::steady_clock::now();
   HDC dc = CreateCompatibleDC(nullptr);
   hwnd->paint_bitmap = nullptr;
   hwnd->paint_old = nullptr;

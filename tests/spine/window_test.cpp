@@ -69,9 +69,8 @@ TEST_F(Windows, ClosegraphArguments) {
 
   setcurrentwindow(b);
   EXPECT_EQ(getcurrentwindow(), b);
-  const HWND hb = VEK__WindowTable[b];
   closegraph(WINDOW_ALL);
-  EXPECT_FALSE(IsWindow(hb));
+  EXPECT_EQ(VEK__WindowTable[b], nullptr);
   EXPECT_EQ(getcurrentwindow(), WINDOW_NONE);
   EXPECT_EQ(vektest::screen_pixel(b, 0, 0), 0xFFFFFFFFu) << "a closed window shows nothing";
 }
