@@ -1,16 +1,18 @@
-// Interim graphics defaults: the record's default settings, the palette and
-// the pages' default attributes, and the reset and clear of a new window.
-// The drawing-state work replaces this file with the exact sequence.
-// Depends on drawing_internal.h, winvek_internal.h and the platform layer.
+// defaults.cpp: the library's default drawing state: graphdefaults resets a
+// window's settings and the process-wide palette, and a new window is reset
+// and cleared before initwindow hands it to the program.
+// Depends on winvek_internal.h, drawing_internal.h and the platform layer.
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 
 #include "graphics/drawing_internal.h"
-#include "graphics/winvek_internal.h"
 
 using namespace platform;
 
 namespace {
 
+// Red in bits 0 to 7, green in 8 to 15, blue in 16 to 23.
 constexpr COLORREF kDefaultPalette[16] = {
     0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
     0x808080, 0xFF8080, 0x80FF80, 0xFFFF80, 0x8080FF, 0xFF80FF, 0x00FFFF, 0xFFFFFF,
@@ -18,60 +20,70 @@ constexpr COLORREF kDefaultPalette[16] = {
 
 }  // namespace
 
+// Lines are drawn with the stock white pen until setcolor or setlinestyle
+// builds the library's own; the user line and fill patterns, the arc
+// coordinates, the pages' pictures, raster operations, fonts and text
+// alignment are left as they are.
 void graphdefaults() {
   WindowData* data = VEK__GetWindowDataPtr();
-  data->viewLeft = 0;
-  data->viewTop = 0;
-  data->viewRight = data->width;
-  data->viewBottom = data->height;
-  data->viewClip = 0;
+  setviewport(0, 0, data->width, data->height, 0);
   {
-    std::lock_guard<std::mutex> hold(data->mouseLock);
+    // The window thread records mouse positions under this lock.
+    std::lock_guard<std::mutex> mouse(data->mouseLock);
     data->mouseX = 0;
     data->mouseY = 0;
   }
   data->refreshing = true;
-  for (int i = 0; i < 16; ++i) VEK__Colors[i] = kDefaultPalette[i];
-  data->bkColor = 0;
-  data->drawColor = 15;
-  data->fillStyle = 1;
-  data->fillColor = 15;
-
-  VEK__LockPages(data);
-  for (HDC page : data->pageDC) {
-    SelectClipRgn(page, nullptr);
-    SetViewportOrgEx(page, 0, 0, nullptr);
-    MoveToEx(page, 0, 0, nullptr);
-    DeleteObject(SelectObject(page, GetStockObject(WHITE_PEN)));
-    DeleteObject(SelectObject(page, GetStockObject(WHITE_BRUSH)));
-    SetTextColor(page, VEK__Colors[15]);
-    SetBkColor(page, VEK__Colors[0]);
+  std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), VEK__Colors);
+  setbkcolor(BLACK);
+  data->drawColor = WHITE;
+  data->fillStyle = SOLID_FILL;
+  data->fillColor = WHITE;
+  {
+    VEK__PageLock lock(data);
+    for (HDC dc : data->pageDC) {
+      DeleteObject(SelectObject(dc, GetStockObject(WHITE_PEN)));
+      DeleteObject(SelectObject(dc, GetStockObject(WHITE_BRUSH)));
+      SetTextColor(dc, VEK__ToRGB(WHITE));
+    }
   }
-  VEK__UnlockPages(data);
-
   data->textHorizJustify = 0;
   data->textVertJustify = 2;
   data->textFont = 0;
   data->textDirection = 0;
   data->textCharSize = 1;
   data->textAlignMode = 2;
-  data->userMultX = data->userDivX = data->userMultY = data->userDivY = 1;
-  data->errorCode = 0;
-  data->lineStyle = 0;
+  data->userMultX = 1;
+  data->userDivX = 1;
+  data->userMultY = 1;
+  data->userDivY = 1;
+  data->errorCode = grOk;
+  data->lineStyle = SOLID_LINE;
   data->lineThickness = 1;
   data->visualPage = 0;
   data->activePage = data->doubleBuffer ? 1 : 0;
-  data->aspectX = data->aspectY = 10000;
+  data->aspectX = 10000;
+  data->aspectY = 10000;
 }
 
+// No operation sets the line and fill patterns or the arc coordinates before
+// their first use, and the defaults leave them alone: a new window starts
+// them at zero, so the getters report zeros until then.
 void VEK__ResetNewWindow() {
-  graphdefaults();
   WindowData* data = VEK__GetWindowDataPtr();
-  // As a bar over the whole page would: black, the last column and row left out.
-  const RECT page{0, 0, data->width - 1, data->height - 1};
-  VEK__LockPages(data);
-  FillRect(data->pageDC[data->activePage], &page,
-           reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  VEK__UnlockPages(data);
-  RefreshWindow(&page);
+  data->arcX = data->arcY = 0;
+  data->arcXStart = data->arcYStart = 0;
+  data->arcXEnd = data->arcYEnd = 0;
+  data->linePattern = 0;
+  std::memset(data->fillPattern, 0, sizeof data->fillPattern);
+
+  const int w = data->width;
+  const int h = data->height;
+  graphdefaults();
+  setcolor(BLACK);
+  line(0, 0, w - 1, h - 1);
+  setfillstyle(SOLID_FILL, BLACK);
+  bar(0, 0, w - 1, h - 1);
+  setcolor(WHITE);
+  setfillstyle(SOLID_FILL, WHITE);
 }

@@ -37,8 +37,12 @@ void ArcEndPoints(int x, int y, int xradius, int yradius, int start, int end, in
 
 namespace {
 
-int min2(int a, int b) { return a < b ? a : b; }
-int max2(int a, int b) { return a < b ? b : a; }
+int min2(int a, int b) {
+  return a < b ? a : b;
+}
+int max2(int a, int b) {
+  return a < b ? b : a;
+}
 
 // Refresh of the segment from (x1, y1) to (x2, y2), one pixel larger to the
 // right and bottom.
@@ -99,8 +103,8 @@ void linerel(int dx, int dy) {
 
 void rectangle(int left, int top, int right, int bottom) {
   WindowData* data = VEK__GetWindowDataPtr();
-  const POINT corners[5] = {{left, top}, {right, top}, {right, bottom}, {left, bottom},
-                            {left, top}};
+  const POINT corners[5] = {
+      {left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
   {
     VEK__PageLock lock(data);
     Polyline(lock.dc(), corners, 5);

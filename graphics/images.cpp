@@ -84,12 +84,18 @@ class BlockSurface {
 
 DWORD put_operation(int op) {
   switch (op) {
-    case 0: return SRCCOPY;
-    case 1: return SRCINVERT;
-    case 2: return SRCPAINT;
-    case 3: return SRCAND;
-    case 4: return NOTSRCCOPY;
-    default: return 0;  // 5 and above, and every negative value: draw nothing
+    case 0:
+      return SRCCOPY;
+    case 1:
+      return SRCINVERT;
+    case 2:
+      return SRCPAINT;
+    case 3:
+      return SRCAND;
+    case 4:
+      return NOTSRCCOPY;
+    default:
+      return 0;  // 5 and above, and every negative value: draw nothing
   }
 }
 

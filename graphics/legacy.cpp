@@ -32,19 +32,23 @@ Size mode_size(int driver, int mode) {
       if (mode == 0) return {640, 200};
       if (mode == 1) return {640, 350};
       return {0, 0};
-    case 5: return {640, 350};
+    case 5:
+      return {640, 350};
     case 6:
       if (mode == 0) return {640, 480};
       if (mode == 1) return {1024, 768};
       return {0, 0};
-    case 7: return {348, 0};
+    case 7:
+      return {348, 0};
     case 9:
       if (mode == 0) return {640, 200};
       if (mode == 1) return {640, 350};
       if (mode == 2) return {640, 480};
       return {0, 0};
-    case 10: return {720, 350};
-    default: return {0, 0};
+    case 10:
+      return {720, 350};
+    default:
+      return {0, 0};
   }
 }
 
@@ -96,11 +100,17 @@ void detectgraph(int* driver, int* mode) {
   if (mode) *mode = VGAHI;
 }
 
-char* getdrivername() { return driver_name; }
+char* getdrivername() {
+  return driver_name;
+}
 
-int getgraphmode() { return VGAHI; }
+int getgraphmode() {
+  return VGAHI;
+}
 
-int getmaxmode() { return VGAHI; }
+int getmaxmode() {
+  return VGAHI;
+}
 
 char* getmodename(int /*mode*/) {
   const WindowData* data = VEK__GetWindowDataPtr();

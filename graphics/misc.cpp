@@ -22,11 +22,17 @@ int VEK__PaletteMatch(COLORREF rgb) {
   return static_cast<int>(rgb | 0x03000000u);
 }
 
-int converttorgb(int color) { return static_cast<int>(VEK__ToRGB(color)); }
+int converttorgb(int color) {
+  return static_cast<int>(VEK__ToRGB(color));
+}
 
-int COLOR(int red, int green, int blue) { return VEK__PaletteMatch(RGB(red, green, blue)); }
+int COLOR(int red, int green, int blue) {
+  return VEK__PaletteMatch(RGB(red, green, blue));
+}
 
-int getmaxcolor() { return 15; }
+int getmaxcolor() {
+  return 15;
+}
 
 void setcolor(int color) {
   WindowData* data = VEK__GetWindowDataPtr();
@@ -39,7 +45,9 @@ void setcolor(int color) {
   CreateNewPen();
 }
 
-int getcolor() { return VEK__GetWindowDataPtr()->drawColor; }
+int getcolor() {
+  return VEK__GetWindowDataPtr()->drawColor;
+}
 
 void setbkcolor(int color) {
   WindowData* data = VEK__GetWindowDataPtr();
@@ -49,7 +57,9 @@ void setbkcolor(int color) {
   for (HDC dc : data->pageDC) SetBkColor(dc, rgb);
 }
 
-int getbkcolor() { return VEK__GetWindowDataPtr()->bkColor; }
+int getbkcolor() {
+  return VEK__GetWindowDataPtr()->bkColor;
+}
 
 // ===== 2. Line styles and pens ================================================
 
@@ -124,11 +134,21 @@ void CreateNewPen() {
   const COLORREF rgb = VEK__ToRGB(data->drawColor);
   DashList dashes;
   switch (data->lineStyle) {
-    case 1: dashes = DOTTED; break;
-    case 2: dashes = CENTER; break;
-    case 3: dashes = DASHED; break;
-    case 4: dashes = CreateUserStyle(); break;
-    default: dashes = SOLID; break;  // also styles no table exists for
+    case 1:
+      dashes = DOTTED;
+      break;
+    case 2:
+      dashes = CENTER;
+      break;
+    case 3:
+      dashes = DASHED;
+      break;
+    case 4:
+      dashes = CreateUserStyle();
+      break;
+    default:
+      dashes = SOLID;
+      break;  // also styles no table exists for
   }
   DWORD lengths[16];
   for (int i = 0; i < dashes.count; ++i) lengths[i] = static_cast<DWORD>(dashes.lengths[i]);
@@ -202,13 +222,20 @@ HBITMAP make_pattern_bitmap(const std::uint8_t* pattern) {
 
 HBRUSH make_fill_brush(const WindowData* data, int style, COLORREF rgb) {
   switch (style) {
-    case 0: return CreateSolidBrush(VEK__ToRGB(data->bkColor));
-    case 1: return CreateSolidBrush(rgb);
-    case 2: return CreateHatchBrush(HS_HORIZONTAL, rgb);
-    case 3: return CreateHatchBrush(HS_BDIAGONAL, rgb);
-    case 6: return CreateHatchBrush(HS_FDIAGONAL, rgb);
-    case 7: return CreateHatchBrush(HS_CROSS, rgb);
-    case 8: return CreateHatchBrush(HS_DIAGCROSS, rgb);
+    case 0:
+      return CreateSolidBrush(VEK__ToRGB(data->bkColor));
+    case 1:
+      return CreateSolidBrush(rgb);
+    case 2:
+      return CreateHatchBrush(HS_HORIZONTAL, rgb);
+    case 3:
+      return CreateHatchBrush(HS_BDIAGONAL, rgb);
+    case 6:
+      return CreateHatchBrush(HS_FDIAGONAL, rgb);
+    case 7:
+      return CreateHatchBrush(HS_CROSS, rgb);
+    case 8:
+      return CreateHatchBrush(HS_DIAGCROSS, rgb);
     default: {
       HBITMAP bitmap = make_pattern_bitmap(kPatterns[style]);
       HBRUSH brush = CreatePatternBrush(bitmap);
@@ -320,13 +347,21 @@ POINT current_position() {
 }
 }  // namespace
 
-int getx() { return current_position().x; }
-int gety() { return current_position().y; }
+int getx() {
+  return current_position().x;
+}
+int gety() {
+  return current_position().y;
+}
 
 // ===== 5. Size and arc queries ================================================
 
-int getmaxx() { return VEK__GetWindowDataPtr()->width - 1; }
-int getmaxy() { return VEK__GetWindowDataPtr()->height - 1; }
+int getmaxx() {
+  return VEK__GetWindowDataPtr()->width - 1;
+}
+int getmaxy() {
+  return VEK__GetWindowDataPtr()->height - 1;
+}
 
 int getwindowwidth() {
   return VEK__GetWindowDataPtr()->width + 2 * GetSystemMetrics(SM_CXDLGFRAME);
@@ -338,7 +373,9 @@ int getwindowheight() {
          GetSystemMetrics(SM_CYCAPTION);
 }
 
-int getmaxwidth() { return GetSystemMetrics(SM_CXSCREEN) - 2 * GetSystemMetrics(SM_CXDLGFRAME); }
+int getmaxwidth() {
+  return GetSystemMetrics(SM_CXSCREEN) - 2 * GetSystemMetrics(SM_CXDLGFRAME);
+}
 
 int getmaxheight() {
   return GetSystemMetrics(SM_CYSCREEN) - 2 * GetSystemMetrics(SM_CYDLGFRAME) -
