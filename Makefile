@@ -46,6 +46,7 @@ bench: build
 
 install: build
 	cmake --install $(BUILD)
+	@if [ "$$(id -u)" -eq 0 ] && command -v ldconfig >/dev/null; then ldconfig; fi
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan

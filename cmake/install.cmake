@@ -1,5 +1,7 @@
 # Installation: headers, both libraries, the font alias file, a pkg-config
 # file (vek.pc) and a CMake package (find_package(vek) gives vek::vek).
+# Both find the library relative to where they were installed, so that
+# `cmake --install --prefix DIR` works for any DIR.
 include(CMakePackageConfigHelpers)
 
 install(FILES graphics/winvek.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -37,9 +39,9 @@ install(FILES ${CMAKE_BINARY_DIR}/vekConfig.cmake ${CMAKE_BINARY_DIR}/vekConfigV
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/vek)
 
 file(WRITE ${CMAKE_BINARY_DIR}/vek.pc.in [=[
-prefix=@CMAKE_INSTALL_PREFIX@
-libdir=@CMAKE_INSTALL_FULL_LIBDIR@
-includedir=@CMAKE_INSTALL_FULL_INCLUDEDIR@
+prefix=${pcfiledir}/../..
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 
 Name: vek
 Description: Classic free-function graphics library (windows, shapes, text, images, keyboard and mouse)
@@ -50,4 +52,21 @@ Libs: -L${libdir} -lvek -pthread
 Libs.private: -lgif
 ]=])
 configure_file(${CMAKE_BINARY_DIR}/vek.pc.in ${CMAKE_BINARY_DIR}/vek.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/vek.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# -lvek picks the shared library wherever both are installed; a program that
+# wants the static one names it (pkg-config --cflags --libs vek-static).
+file(WRITE ${CMAKE_BINARY_DIR}/vek-static.pc.in [=[
+prefix=${pcfiledir}/../..
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
+
+Name: vek-static
+Description: The VEK graphics library, linked statically
+Version: @PROJECT_VERSION@
+Requires: x11 xext freetype2 fontconfig libpng
+Cflags: -I${includedir}
+Libs: ${libdir}/libvek.a -lgif -pthread
+]=])
+configure_file(${CMAKE_BINARY_DIR}/vek-static.pc.in ${CMAKE_BINARY_DIR}/vek-static.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/vek.pc ${CMAKE_BINARY_DIR}/vek-static.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
