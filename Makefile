@@ -3,6 +3,8 @@
 #   make test   install what is missing, build, run every test; then the
 #               same tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #               and the threading tests under ThreadSanitizer
+# The sanitizer builds are optimised with debug information (-O2 -g, asserts
+# kept): the same checks in a fraction of the time of unoptimised builds.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
@@ -28,14 +30,14 @@ test-release: build
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
 test-asan: deps
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DVEK_BUILD_BENCH=OFF \
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_BUILD_BENCH=OFF \
 	  "-DVEK_SANITIZE=address;undefined"
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900 -LE slow
 
 test-tsan: deps
-	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DVEK_BUILD_BENCH=OFF \
+	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_BUILD_BENCH=OFF \
 	  -DVEK_SANITIZE=thread
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
