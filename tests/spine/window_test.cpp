@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -228,6 +229,57 @@ TEST_F(Windows, DelayWaitsAndNegativeIsNoDelay) {
   delay(-5);
   delay(30);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(29));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Windows, CaptionlessWindowIsDraggedByItsFrameAndAnswersItsOwnMessages) {
+  initwindow(100, 80, "", 0, 0, false, false);
+  const HWND bare = VEK__WindowTable[getcurrentwindow()];
+  initwindow(100, 80, "titled", 200, 0, false, false);
+  const HWND titled = VEK__WindowTable[getcurrentwindow()];
+  EXPECT_EQ(SendMessageA(bare, WM_NCHITTEST, 0, MAKELPARAM(1, 1)), HTCAPTION) << "frame";
+  EXPECT_EQ(SendMessageA(bare, WM_NCHITTEST, 0, MAKELPARAM(50, 40)), HTCLIENT);
+  EXPECT_EQ(SendMessageA(titled, WM_NCHITTEST, 0, MAKELPARAM(250, 10)), HTCAPTION) << "caption";
+  EXPECT_NE(SendMessageA(titled, WM_NCHITTEST, 0, MAKELPARAM(201, 50)), HTCAPTION) << "frame";
+  EXPECT_EQ(SendMessageA(titled, WM_NCHITTEST, 0, MAKELPARAM(250, 50)), HTCLIENT);
+  EXPECT_EQ(SendMessageA(titled, WM_LBUTTONDBLCLK, 0, 0), 1);
+  for (WPARAM id = 1; id <= 4; ++id) EXPECT_EQ(SendMessageA(titled, WM_SYSCOMMAND, id, 0), 0);
+}
+
+int handled_x = -1, handled_y = -1, handler_calls = 0;
+void OnMove(int x, int y) {
+  handled_x = x;
+  handled_y = y;
+  ++handler_calls;
+}
+
+TEST_F(Windows, MouseMessagesAreRecordedByKind) {
+  const int n = initwindow(100, 80, "mouse");
+  WindowData* data = VEK__GetWindowDataPtr();
+  {
+    std::lock_guard<std::mutex> hold(data->mouseLock);
+    data->mouseQueueAll[1] = true;
+    data->mouseHandler[0] = OnMove;
+  }
+  vektest::inject_mouse(n, WM_MOUSEMOVE, 5, 6);
+  vektest::inject_mouse(n, WM_MOUSEMOVE, -7, 8);  // outside to the left: signed
+  for (int i = 0; i < 3; ++i) vektest::inject_mouse(n, WM_LBUTTONDOWN, 10 + i, 20);
+  EXPECT_FALSE(vektest::inject_mouse(n, 0x020E, 1, 1));
+  PostMessageA(spine::Handle(n), 0x020E, 0, MAKELPARAM(1, 1));  // beyond the mouse range
+  ASSERT_TRUE(vektest::wait_idle(n));
+  std::lock_guard<std::mutex> hold(data->mouseLock);
+  ASSERT_EQ(data->mouseQueue[0].size(), 1u) << "only the newest move is kept";
+  EXPECT_EQ(data->mouseQueue[0].front().x, -7);
+  ASSERT_EQ(data->mouseQueue[1].size(), 3u) << "every press is kept";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(data->mouseQueue[1][i].x, 10 + i);
+  EXPECT_EQ(data->mouseX, 12);
+  EXPECT_EQ(data->mouseY, 20);
+  EXPECT_EQ(handler_calls, 2);
+  EXPECT_EQ(handled_x, -7);
+  EXPECT_EQ(handled_y, 8);
 }
 
 }  // namespace
