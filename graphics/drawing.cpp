@@ -44,10 +44,10 @@ int max2(int a, int b) {
   return a < b ? b : a;
 }
 
-// Refresh of the segment from (x1, y1) to (x2, y2), one pixel larger to the
-// right and bottom.
-void refresh_segment(int x1, int y1, int x2, int y2) {
-  VEK__RefreshBox(min2(x1, x2), min2(y1, y2), max2(x1, x2) + 1, max2(y1, y2) + 1);
+// Refresh box of the segment from (x1, y1) to (x2, y2), one pixel larger to
+// the right and bottom, in device coordinates.
+RECT segment_box(const VEK__PageLock& lock, int x1, int y1, int x2, int y2) {
+  return lock.device_box(min2(x1, x2), min2(y1, y2), max2(x1, x2) + 1, max2(y1, y2) + 1);
 }
 
 // The caller's point list as platform points; null or fewer than one point
@@ -66,6 +66,7 @@ std::vector<POINT> to_points(int n, const int* points) {
 
 void line(int x1, int y1, int x2, int y2) {
   WindowData* data = VEK__GetWindowDataPtr();
+  RECT device;
   {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
@@ -73,43 +74,50 @@ void line(int x1, int y1, int x2, int y2) {
     MoveToEx(dc, x1, y1, &old);
     LineTo(dc, x2, y2);
     MoveToEx(dc, old.x, old.y, nullptr);
+    device = segment_box(lock, x1, y1, x2, y2);
   }
-  refresh_segment(x1, y1, x2, y2);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void lineto(int x, int y) {
   WindowData* data = VEK__GetWindowDataPtr();
   POINT c;
+  RECT device;
   {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
     GetCurrentPositionEx(dc, &c);
     LineTo(dc, x, y);
+    device = segment_box(lock, c.x, c.y, x, y);
   }
-  refresh_segment(c.x, c.y, x, y);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void linerel(int dx, int dy) {
   WindowData* data = VEK__GetWindowDataPtr();
   POINT c;
+  RECT device;
   {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
     GetCurrentPositionEx(dc, &c);
     LineTo(dc, c.x + dx, c.y + dy);
+    device = segment_box(lock, c.x, c.y, c.x + dx, c.y + dy);
   }
-  refresh_segment(c.x, c.y, c.x + dx, c.y + dy);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void rectangle(int left, int top, int right, int bottom) {
   WindowData* data = VEK__GetWindowDataPtr();
   const POINT corners[5] = {
       {left, top}, {right, top}, {right, bottom}, {left, bottom}, {left, top}};
+  RECT device;
   {
     VEK__PageLock lock(data);
     Polyline(lock.dc(), corners, 5);
+    device = lock.device_box(left, top, right + 1, bottom + 1);
   }
-  VEK__RefreshBox(left, top, right + 1, bottom + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void drawpoly(int n, const int* points) {
@@ -127,11 +135,13 @@ void drawpoly(int n, const int* points) {
 void putpixel(int x, int y, int color) {
   WindowData* data = VEK__GetWindowDataPtr();
   const COLORREF rgb = VEK__ToRGB(color);
+  RECT device;
   {
     VEK__PageLock lock(data);
     SetPixelV(lock.dc(), x, y, rgb);
+    device = lock.device_box(x, y, x + 1, y + 1);
   }
-  VEK__RefreshBox(x, y, x + 1, y + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 int getpixel(int x, int y) {
@@ -158,11 +168,13 @@ void circle(int x, int y, int radius) {
   WindowData* data = VEK__GetWindowDataPtr();
   int l, t, r, b;
   CenterToBox(x, y, radius, radius, &l, &t, &r, &b);
+  RECT device;
   {
     VEK__PageLock lock(data);
     Arc(lock.dc(), l, t, r, b, x + radius, y, x + radius, y);
+    device = lock.device_box(l, t, r + 1, b + 1);
   }
-  VEK__RefreshBox(l, t, r + 1, b + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void arc(int x, int y, int start, int end, int radius) {
@@ -170,11 +182,13 @@ void arc(int x, int y, int start, int end, int radius) {
   int l, t, r, b, xs, ys, xe, ye;
   CenterToBox(x, y, radius, radius, &l, &t, &r, &b);
   ArcEndPoints(x, y, radius, radius, start, end, &xs, &ys, &xe, &ye);
+  RECT device;
   {
     VEK__PageLock lock(data);
     Arc(lock.dc(), l, t, r, b, xs, ys, xe, ye);
+    device = lock.device_box(l, t, r + 1, b + 1);
   }
-  VEK__RefreshBox(l, t, r + 1, b + 1);
+  VEK__RefreshDeviceBox(data, device);
   data->arcX = x;
   data->arcY = y;
   data->arcXStart = xs;
@@ -188,11 +202,13 @@ void ellipse(int x, int y, int start, int end, int xradius, int yradius) {
   int l, t, r, b, xs, ys, xe, ye;
   CenterToBox(x, y, xradius, yradius, &l, &t, &r, &b);
   ArcEndPoints(x, y, xradius, yradius, start, end, &xs, &ys, &xe, &ye);
+  RECT device;
   {
     VEK__PageLock lock(data);
     Arc(lock.dc(), l, t, r, b, xs, ys, xe, ye);
+    device = lock.device_box(l, t, r + 1, b + 1);
   }
-  VEK__RefreshBox(l, t, r + 1, b + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 // ===== 5. Filled shapes ===========================================================
@@ -222,14 +238,16 @@ class FillColourScope {
 // write mode plays no part.
 void bar(int left, int top, int right, int bottom) {
   WindowData* data = VEK__GetWindowDataPtr();
+  RECT device;
   {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
     FillColourScope fill(data, dc);
     const RECT rect{left, top, right, bottom};
     FillRect(dc, &rect, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
+    device = lock.device_box(left, top, right + 1, bottom + 1);
   }
-  VEK__RefreshBox(left, top, right + 1, bottom + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 // The side and the top are outlines only; d is the depth times tan 30 degrees,
@@ -237,6 +255,7 @@ void bar(int left, int top, int right, int bottom) {
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
   WindowData* data = VEK__GetWindowDataPtr();
   const int d = static_cast<int>(std::trunc(depth * 0.5773502691896257));
+  RECT device;
   {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
@@ -253,20 +272,23 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
       const POINT cover[3] = {{right + depth, top - d}, {left + depth, top - d}, {left, top}};
       Polyline(dc, cover, 3);
     }
+    device = lock.device_box(left, top - d, right + depth + 1, bottom + 1);
   }
-  VEK__RefreshBox(left, top - d, right + depth + 1, bottom + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void fillellipse(int x, int y, int xradius, int yradius) {
   WindowData* data = VEK__GetWindowDataPtr();
   int l, t, r, b;
   CenterToBox(x, y, xradius, yradius, &l, &t, &r, &b);
+  RECT device;
   {
     VEK__PageLock lock(data);
     FillColourScope fill(data, lock.dc());
     Ellipse(lock.dc(), l, t, r, b);
+    device = lock.device_box(l, t, r + 1, b + 1);
   }
-  VEK__RefreshBox(l, t, r + 1, b + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void fillpoly(int n, const int* points) {
@@ -287,12 +309,14 @@ void sector(int x, int y, int start, int end, int xradius, int yradius) {
   int l, t, r, b, xs, ys, xe, ye;
   CenterToBox(x, y, xradius, yradius, &l, &t, &r, &b);
   ArcEndPoints(x, y, xradius, yradius, start, end, &xs, &ys, &xe, &ye);
+  RECT device;
   {
     VEK__PageLock lock(data);
     FillColourScope fill(data, lock.dc());
     Pie(lock.dc(), l, t, r, b, xs, ys, xe, ye);
+    device = lock.device_box(l, t, r + 1, b + 1);
   }
-  VEK__RefreshBox(l, t, r + 1, b + 1);
+  VEK__RefreshDeviceBox(data, device);
 }
 
 void pieslice(int x, int y, int start, int end, int radius) {

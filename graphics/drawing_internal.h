@@ -25,15 +25,26 @@ class VEK__PageLock {
   VEK__PageLock(const VEK__PageLock&) = delete;
   VEK__PageLock& operator=(const VEK__PageLock&) = delete;
   platform::HDC dc() const { return data_->pageDC[data_->activePage]; }
+  // A half-open box of viewport coordinates in device coordinates.
+  platform::RECT device_box(int left, int top, int right, int bottom) const {
+    platform::POINT corners[2] = {{left, top}, {right, bottom}};
+    platform::LPtoDP(dc(), corners, 2);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+  }
 
  private:
   WindowData* data_;
 };
 
-// Rectangle refresh of a half-open box in viewport coordinates.
-inline void VEK__RefreshBox(int left, int top, int right, int bottom) {
-  const platform::RECT rect{left, top, right, bottom};
-  RefreshWindow(&rect);
+// Rectangle refresh of a box converted to device coordinates while the
+// drawing was under the lock (device_box): the repaint RefreshWindow would
+// ask for, without taking the lock a second time just to convert. Per-pixel
+// programs pay for every take of the lock, which the window thread contends
+// for while it paints.
+inline void VEK__RefreshDeviceBox(const WindowData* data, const platform::RECT& device) {
+  if (data->refreshing && data->visualPage == data->activePage) {
+    platform::InvalidateRect(data->hwnd, &device, platform::FALSE);
+  }
 }
 
 // Whole-window refresh made in place: only when the active page is shown,
