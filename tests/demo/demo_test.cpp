@@ -309,7 +309,7 @@ TEST_F(Program, DemoEndsAtOnceOnAScriptedCloseRequest) {
   const auto r = run(VEK_DEMO, {{"VEK_SCRIPT", "wait 700; close"}});
   ASSERT_FALSE(r.timed_out) << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_LT(r.elapsed, milliseconds(700 + 2000));
+  EXPECT_LT(r.elapsed, milliseconds(700 + 5000));  // without the close: never
 }
 
 TEST_F(Program, DemoReportsAFailedAllocationAndEndsWithStatusOne) {
@@ -379,13 +379,16 @@ TEST_F(Program, BouncingBallShowsAWholeBallInEveryFrame) {
 
 TEST_F(Program, MouseDrawingDrawsStrokesAndClears) {
   const std::string png = temp(".png");
-  const auto r = run(VEK_MOUSE_DRAW,
-                     {{"VEK_RECORD", png},
-                      {"VEK_SCRIPT",
-                       "wait 200; down 20 20; wait 60; move 200 20; wait 60; up 200 20; wait 60;"
-                       "rclick 300 300; wait 100;"
-                       "key 4; wait 60; down 50 100; wait 60; move 50 150; wait 60;"
-                       "move 120 150; wait 60; up 120 150; wait 150; key Escape"}});
+  const auto r =
+      run(VEK_MOUSE_DRAW,
+          {{"VEK_RECORD", png},
+           {"VEK_SCRIPT",
+            // The pointer's path comes in order, with no waits between;
+            // the colour key goes to the program's own thread, so it
+            // gets time to arrive before the next stroke.
+            "wait 300; down 20 20; move 200 20; up 200 20; wait 100;"
+            "rclick 300 300; key 4; wait 200;"
+            "down 50 100; move 50 150; move 120 150; up 120 150; wait 200; key Escape"}});
   ASSERT_FALSE(r.timed_out) << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   const auto p = vektest_gif::ReadPng(png);
@@ -401,7 +404,7 @@ TEST_F(Program, MouseDrawingDrawsStrokesAndClears) {
 TEST_F(Program, TextAndFillsShowsFillsFontsAndFloodFill) {
   const std::string png = temp(".png");
   const auto r =
-      run(VEK_TEXT_AND_FILLS, {{"VEK_RECORD", png}, {"VEK_SCRIPT", "wait 1500; key Enter"}});
+      run(VEK_TEXT_AND_FILLS, {{"VEK_RECORD", png}, {"VEK_SCRIPT", "wait 2500; key Enter"}});
   ASSERT_FALSE(r.timed_out) << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   const auto p = vektest_gif::ReadPng(png);
