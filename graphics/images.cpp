@@ -63,7 +63,9 @@ T read_at(const void* buffer, std::size_t offset) {
 class BlockSurface {
  public:
   BlockSurface(HDC page, int width, int height)
-      : dc_(CreateCompatibleDC(page)), bitmap_(CreateCompatibleBitmap(page, width, height)) {
+      : BlockSurface(page, CreateCompatibleBitmap(page, width, height)) {}
+  // Takes over `bitmap`.
+  BlockSurface(HDC page, HBITMAP bitmap) : dc_(CreateCompatibleDC(page)), bitmap_(bitmap) {
     old_ = SelectObject(dc_, bitmap_);
   }
   ~BlockSurface() {
@@ -156,20 +158,30 @@ void putimage(int left, int top, const void* bitmap, int op) {
                            kMaxBlockBytes - kHeaderSize;
     const DWORD rop = put_operation(op);
     if (valid && rop != 0) {
-      BlockSurface block(page, width, height);
       const auto* rows = static_cast<const std::uint8_t*>(bitmap) + kHeaderSize;
-      if (stride == needed) {
-        SetBitmapBits(block.bitmap(), static_cast<DWORD>(stride) * height, rows);
+      const bool in_place = needed == std::int64_t{4} * width && stride % 4 == 0 &&
+                            reinterpret_cast<std::uintptr_t>(rows) % alignof(std::uint32_t) == 0;
+      if (in_place) {
+        // The rows are already in the page's format: a bitmap laid over them
+        // saves copying the block. The blit only reads it.
+        auto* pixels = const_cast<std::uint32_t*>(reinterpret_cast<const std::uint32_t*>(rows));
+        BlockSurface block(page, CreateBitmapOver(pixels, width, height, stride));
+        BitBlt(page, left, top, width, height, block.dc(), 0, 0, rop);
       } else {
-        // Rows longer than the bitmap's: repack them to its row length.
-        std::vector<std::uint8_t> packed(static_cast<std::size_t>(needed) * height);
-        for (int y = 0; y < height; ++y) {
-          std::memcpy(&packed[static_cast<std::size_t>(y) * needed],
-                      rows + static_cast<std::size_t>(y) * stride, needed);
+        BlockSurface block(page, width, height);
+        if (stride == needed) {
+          SetBitmapBits(block.bitmap(), static_cast<DWORD>(stride) * height, rows);
+        } else {
+          // Rows longer than the bitmap's: repack them to its row length.
+          std::vector<std::uint8_t> packed(static_cast<std::size_t>(needed) * height);
+          for (int y = 0; y < height; ++y) {
+            std::memcpy(&packed[static_cast<std::size_t>(y) * needed],
+                        rows + static_cast<std::size_t>(y) * stride, needed);
+          }
+          SetBitmapBits(block.bitmap(), static_cast<DWORD>(packed.size()), packed.data());
         }
-        SetBitmapBits(block.bitmap(), static_cast<DWORD>(packed.size()), packed.data());
+        BitBlt(page, left, top, width, height, block.dc(), 0, 0, rop);
       }
-      BitBlt(page, left, top, width, height, block.dc(), 0, 0, rop);
     }
     // Asked for every operation, also when nothing was drawn.
     VEK__RefreshWhole(data);

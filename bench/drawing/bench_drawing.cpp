@@ -219,24 +219,23 @@ void BM_putimage51_xor(benchmark::State& state) {
 }
 BENCHMARK(BM_putimage51_xor)->UseRealTime();
 
-// The same surface work as a put: a block surface made, loaded, blitted with
-// exclusive-or and released.
+// The least a surface needs for the same put: one exclusive-or blit from a
+// memory surface that already holds the block.
 void BM_putimage51_xor_surface(benchmark::State& state) {
   MemoryPage page;
-  std::vector<std::uint32_t> rows(51 * 51, 0x00336699);
+  HDC block = CreateCompatibleDC(page.dc());
+  HBITMAP bitmap = CreateCompatibleBitmap(page.dc(), 51, 51);
+  HGDIOBJ old = SelectObject(block, bitmap);
+  BitBlt(block, 0, 0, 51, 51, page.dc(), 100, 100, SRCCOPY);
   const std::vector<Point>& p = positions(60);
   int i = 0;
   for (auto _ : state) {
-    HDC dc = CreateCompatibleDC(page.dc());
-    HBITMAP bitmap = CreateCompatibleBitmap(page.dc(), 51, 51);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    SetBitmapBits(bitmap, 51 * 51 * 4, rows.data());
-    BitBlt(page.dc(), p[i].x - 25, p[i].y - 25, 51, 51, dc, 0, 0, SRCINVERT);
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
+    BitBlt(page.dc(), p[i].x - 25, p[i].y - 25, 51, 51, block, 0, 0, SRCINVERT);
     i = (i + 1) & (kPositions - 1);
   }
+  SelectObject(block, old);
+  DeleteObject(bitmap);
+  DeleteDC(block);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_putimage51_xor_surface)->UseRealTime();
@@ -255,23 +254,25 @@ void BM_getimage51(benchmark::State& state) {
 }
 BENCHMARK(BM_getimage51)->UseRealTime();
 
+// The least a surface needs for the same capture: a blit into a memory
+// surface of the block's size and a copy of its rows out.
 void BM_getimage51_surface(benchmark::State& state) {
   MemoryPage page;
+  HDC block = CreateCompatibleDC(page.dc());
+  HBITMAP bitmap = CreateCompatibleBitmap(page.dc(), 51, 51);
+  HGDIOBJ old = SelectObject(block, bitmap);
   std::vector<std::uint32_t> rows(51 * 51);
   const std::vector<Point>& p = positions(60);
   int i = 0;
   for (auto _ : state) {
-    HDC dc = CreateCompatibleDC(page.dc());
-    HBITMAP bitmap = CreateCompatibleBitmap(page.dc(), 51, 51);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, 51, 51, page.dc(), p[i].x - 25, p[i].y - 25, SRCCOPY);
+    BitBlt(block, 0, 0, 51, 51, page.dc(), p[i].x - 25, p[i].y - 25, SRCCOPY);
     GetBitmapBits(bitmap, 51 * 51 * 4, rows.data());
     benchmark::DoNotOptimize(rows.data());
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     i = (i + 1) & (kPositions - 1);
   }
+  SelectObject(block, old);
+  DeleteObject(bitmap);
+  DeleteDC(block);
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_getimage51_surface)->UseRealTime();

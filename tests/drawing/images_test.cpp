@@ -120,6 +120,11 @@ TEST_F(Images, CopiedBufferPutsItsOwnPixels) {
   original.assign(original.size(), 0);  // the old rows are gone
   putimage(5, 5, copy.data(), COPY_PUT);
   EXPECT_EQ(getpixel(5, 5), RED);
+  // Rows off a 4-byte boundary are read all the same.
+  std::vector<std::uint8_t> shifted(copy.size() + 1);
+  std::memcpy(shifted.data() + 1, copy.data(), copy.size());
+  putimage(6, 5, shifted.data() + 1, COPY_PUT);
+  EXPECT_EQ(getpixel(6, 5), RED);
 }
 
 TEST_F(Images, ImpossibleHeadersDrawNothing) {
@@ -145,15 +150,18 @@ TEST_F(Images, ImpossibleHeadersDrawNothing) {
   }
   putimage(100, 100, nullptr, COPY_PUT);
 
-  // Longer rows than the block needs are accepted and read row by row.
-  std::vector<std::uint8_t> padded(32 + 10 * 48, 0);
-  std::memcpy(padded.data(), good.data(), 32);
-  set_field<std::int32_t>(padded, 12, 48);
-  for (int y = 0; y < 10; ++y) {
-    std::memcpy(&padded[32 + y * 48], &good[32 + y * 40], 40);
+  // Longer rows than the block needs are accepted and read row by row, in
+  // place or (off a 4-byte boundary) through a copy.
+  for (int offset : {0, 1}) {
+    std::vector<std::uint8_t> padded(offset + 32 + 10 * 48, 0);
+    std::uint8_t* block = padded.data() + offset;
+    std::memcpy(block, good.data(), 32);
+    const std::int32_t stride = 48;
+    std::memcpy(block + 12, &stride, 4);
+    for (int y = 0; y < 10; ++y) std::memcpy(block + 32 + y * 48, &good[32 + y * 40], 40);
+    putimage(100, 100 + 20 * offset, block, COPY_PUT);
+    EXPECT_EQ(count(YELLOW, 90, 90 + 20 * offset, 130, 110 + 20 * offset), 100) << offset;
   }
-  putimage(100, 100, padded.data(), COPY_PUT);
-  EXPECT_EQ(count(YELLOW, 90, 90, 130, 130), 100);
 }
 
 }  // namespace
