@@ -260,17 +260,10 @@ void set_font(WindowData* data) {
   HFONT font = CreateFontA(height, width, escapement, orientation, font_weight[f], 0, 0, 0,
                            DEFAULT_CHARSET, 0, 0, 0, font_family[f], font_name[f]);
   if (!font) return;
-  HGDIOBJ previous[4];
-  for (int page = 0; page < 4; ++page) previous[page] = SelectObject(data->pageDC[page], font);
-  // No page holds the old fonts now. Stock and foreign handles are not ours
-  // to free and DeleteFont ignores them.
-  for (int page = 0; page < 4; ++page) {
-    HGDIOBJ old = previous[page];
-    if (old == nullptr || old == font ||
-        std::find(previous, previous + page, old) != previous + page)
-      continue;
-    if (old->kind == GdiKind::Font) font::DeleteFont(static_cast<HFONT>(old));
-  }
+  // The pages hold the font from now on, and it goes when the last of them
+  // lets it go (a later set_font, or the window's pages being deleted).
+  for (HDC page : data->pageDC) SelectObject(page, font);
+  font::ReleaseWhenUnselected(font);
 }
 
 void set_font() {

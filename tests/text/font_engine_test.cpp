@@ -79,6 +79,29 @@ TEST(FontMapping, UnterminatedFaceNameIsReadWithinItsField) {
   EXPECT_FALSE(f->face->family().empty());
 }
 
+// Fonts are freed when asked and not held, or, once handed over, when the
+// last context holding them lets go (also by being deleted).
+TEST(FontLifetime, FontsGoWhenNoContextHoldsThem) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT held = CreateFontA(20, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, "Arial");
+  SelectObject(dc, held);
+  EXPECT_FALSE(font::DeleteFont(held));  // still selected
+  font::ReleaseWhenUnselected(held);
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  HFONT next = CreateFontA(21, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, "Arial");  // sweeps
+  EXPECT_FALSE(font::DeleteFont(held));                                         // already gone
+
+  SelectObject(dc, next);
+  font::ReleaseWhenUnselected(next);
+  DeleteDC(dc);
+  FontPtr sweeper = MakeFont("Arial", 22);
+  EXPECT_FALSE(font::DeleteFont(next));
+
+  HFONT plain = CreateFontA(20, 0, 0, 0, 400, 0, 0, 0, 1, 0, 0, 0, 0, "Arial");
+  EXPECT_TRUE(font::DeleteFont(plain));
+  EXPECT_FALSE(font::DeleteFont(plain));
+}
+
 struct SizeCase {
   const char* face;
   int weight, pitch_family;

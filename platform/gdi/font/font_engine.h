@@ -123,8 +123,12 @@ const Font& DefaultFont();
 const Font& EffectiveFont(HDC dc);
 
 // Frees a font made by CreateFontA / CreateFontIndirectA; false for any
-// other handle. The caller makes sure no device context still holds it.
+// other handle and for a font that a device context still holds.
 bool DeleteFont(HFONT font);
+// Hands a font over: it is freed, some time after no device context holds
+// it any more, without a DeleteFont (for fonts whose contexts are deleted
+// elsewhere, as pages are when a window closes).
+void ReleaseWhenUnselected(HFONT font);
 
 // Where the alias file was loaded from (empty when none was found).
 std::string AliasFilePath();

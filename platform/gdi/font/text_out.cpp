@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gdi/font/font_engine.h"
 #include "platform/gdi/gdi.h"
@@ -43,14 +44,16 @@ Box WritableBox(const DeviceContext& dc) {
   return box;
 }
 
+// fg over dst at coverage a / 255, rounded, two channels at a time (red and
+// blue share one multiply, 16 bits apart).
 inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t fg, unsigned a) {
   if (a == 255) return fg;
-  unsigned inv = 255 - a;
-  auto channel = [&](int shift) {
-    unsigned v = ((fg >> shift) & 0xFF) * a + ((dst >> shift) & 0xFF) * inv + 128;
-    return ((v + (v >> 8)) >> 8) << shift;
-  };
-  return channel(16) | channel(8) | channel(0);
+  const unsigned inv = 255 - a;
+  std::uint32_t rb = (fg & 0xFF00FF) * a + (dst & 0xFF00FF) * inv + 0x800080;
+  std::uint32_t g = (fg & 0x00FF00) * a + (dst & 0x00FF00) * inv + 0x008000;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  g = ((g + ((g >> 8) & 0x00FF00)) >> 8) & 0x00FF00;
+  return rb | g;
 }
 
 // One glyph, upright, with its top-left pixel at device (x, y).
@@ -131,30 +134,60 @@ bool Drawable(const DeviceContext* dc) {
 
 // Fonts made here, owned until font::DeleteFont. DeleteObject's registry
 // has no way in for objects made outside its module, so fonts keep their
-// own; a handle from elsewhere is simply not found. Never destroyed, for
-// the same reason as the engine (drawing may still run during exit).
+// own; a handle from elsewhere is simply not found. A font handed over with
+// ReleaseWhenUnselected is freed by the next sweep once no device context
+// holds it (the pages of a closed window are deleted without asking us).
+// Never destroyed, for the same reason as the engine.
+struct FontEntry {
+  std::unique_ptr<Font> font;
+  bool release_when_unselected = false;
+};
 struct FontRegistry {
   std::mutex lock;
-  std::unordered_map<const Font*, std::unique_ptr<Font>> fonts;
+  std::unordered_map<const Font*, FontEntry> fonts;
 };
 FontRegistry& Fonts() {
   static NoDestructor<FontRegistry> r;
   return *r;
 }
 
+// Moves the fonts that nothing holds any more into `doomed` (freed by the
+// caller after the lock: freeing a font may free its face).
+void Sweep(FontRegistry& r, std::vector<std::unique_ptr<Font>>& doomed) {
+  for (auto it = r.fonts.begin(); it != r.fonts.end();) {
+    if (it->second.release_when_unselected && it->second.font->selections.load() == 0) {
+      doomed.push_back(std::move(it->second.font));
+      it = r.fonts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 }  // namespace
 
 namespace font {
+
 bool DeleteFont(HFONT font) {
-  std::unique_ptr<Font> doomed;  // freed after the lock: it may free a face
+  std::unique_ptr<Font> doomed;  // declared first: freed after the lock
   FontRegistry& r = Fonts();
   std::lock_guard<std::mutex> lock(r.lock);
   auto it = r.fonts.find(font);
-  if (it == r.fonts.end()) return false;
-  doomed = std::move(it->second);
+  if (it == r.fonts.end() || font->selections.load() != 0) return false;
+  doomed = std::move(it->second.font);
   r.fonts.erase(it);
   return true;
 }
+
+void ReleaseWhenUnselected(HFONT font) {
+  std::vector<std::unique_ptr<Font>> doomed;
+  FontRegistry& r = Fonts();
+  std::lock_guard<std::mutex> lock(r.lock);
+  auto it = r.fonts.find(font);
+  if (it != r.fonts.end()) it->second.release_when_unselected = true;
+  Sweep(r, doomed);
+}
+
 }  // namespace font
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
@@ -190,9 +223,11 @@ HFONT CreateFontIndirectA(const LOGFONTA* request) {
   f->request = *request;
   f->face = font::ResolveFontFace(f->request);
   Font* raw = f.get();
+  std::vector<std::unique_ptr<Font>> doomed;
   FontRegistry& r = Fonts();
   std::lock_guard<std::mutex> lock(r.lock);
-  r.fonts.emplace(raw, std::move(f));
+  Sweep(r, doomed);
+  r.fonts.emplace(raw, FontEntry{std::move(f)});
   return raw;
 }
 
