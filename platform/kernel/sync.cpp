@@ -57,7 +57,11 @@ DWORD WaitForMutex(MutexObject* mutex, DWORD ms) {
     mutex->lock.lock();
     taken = true;
   } else if (!taken && ms != 0) {
-    taken = mutex->lock.try_lock_for(std::chrono::milliseconds(ms));
+    // Against the system clock on purpose: the steady-clock wait uses a call
+    // that ThreadSanitizer does not see, so it would report the pages as
+    // unguarded. A clock step can only lengthen or shorten one bounded wait.
+    taken = mutex->lock.try_lock_until(std::chrono::system_clock::now() +
+                                       std::chrono::milliseconds(ms));
   }
   if (!taken) return WAIT_TIMEOUT;
   mutex->owner.store(me, std::memory_order_relaxed);
