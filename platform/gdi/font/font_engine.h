@@ -57,6 +57,8 @@ constexpr int kMaxRequestPixels = 1024;
 
 // The escapement in quarter turns (0 to 3). Text turns in 90-degree steps
 // only: any other escapement takes the nearest step (450 and above goes up).
+// The orientation is not read: glyphs always stand upright on the turned
+// baseline, as they do when both angles are equal.
 int EscapementSteps(LONG escapement);
 
 // Windows-1252 byte to Unicode code point. The five bytes the code page
