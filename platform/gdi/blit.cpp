@@ -115,6 +115,14 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
                   static_cast<std::size_t>(n) * 4);
     }
   }
+  if (rop == SRCCOPY && !same) {
+    const std::uint32_t* sp = s.row(static_cast<int>(box.y0 + shift_y)) + (box.x0 + shift_x);
+    std::uint32_t* dp = d.row(box.y0) + box.x0;
+    for (int yy = box.y0; yy < box.y1; ++yy, sp += s.pitch, dp += d.pitch) {
+      raster::copy_pixels(dp, sp, n);
+    }
+    return TRUE;
+  }
   for (int yy = box.y0; yy < box.y1; ++yy) {
     const std::uint32_t* sp = nullptr;
     if (same) {

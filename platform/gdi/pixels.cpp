@@ -10,13 +10,20 @@
 
 namespace platform {
 
+// Called per pixel by pixel-by-pixel programs: reads the context directly
+// instead of building a clipped surface view.
 BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
-  raster::Surface s;
-  if (!raster::surface_of(dc, &s)) return FALSE;
-  const long long dx = static_cast<long long>(x) + s.ox;
-  const long long dy = static_cast<long long>(y) + s.oy;
-  if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) return FALSE;
-  s.row(static_cast<int>(dy))[dx] = ColorToPixel(color & 0xFFFFFF);
+  if (dc == nullptr) return FALSE;
+  Bitmap* b = dc->bitmap;
+  if (b == nullptr || b->stock || b->pixels == nullptr) return FALSE;
+  const long long dx = static_cast<long long>(x) + dc->origin.x;
+  const long long dy = static_cast<long long>(y) + dc->origin.y;
+  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return FALSE;
+  if (dc->has_clip &&
+      (dx < dc->clip.left || dx >= dc->clip.right || dy < dc->clip.top || dy >= dc->clip.bottom)) {
+    return FALSE;
+  }
+  b->row(static_cast<int>(dy))[dx] = ColorToPixel(color & 0xFFFFFF);
   return TRUE;
 }
 

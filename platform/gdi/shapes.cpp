@@ -6,6 +6,7 @@
 // Depends on gdi.h and raster/.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -15,6 +16,7 @@
 #include "platform/gdi/raster/flood.h"
 #include "platform/gdi/raster/paint.h"
 #include "platform/gdi/raster/scan.h"
+#include "platform/gdi/raster/sink.h"
 #include "platform/gdi/raster/stroke.h"
 #include "platform/gdi/raster/surface.h"
 #include "platform/gdi/raster/thin_path.h"
@@ -53,16 +55,15 @@ PenSetup pen_setup(const DeviceContext& dc) {
   return p;
 }
 
-// Per-thread scratch tables: no allocation once warm.
-EdgeTable& pen_edges() {
-  thread_local EdgeTable table(kSub);
-  table.reset(kSub);
-  return table;
-}
+// Per-thread scratch: no allocation once warm.
 EdgeTable& fill_edges(int scale) {
   thread_local EdgeTable table(1);
   table.reset(scale);
   return table;
+}
+std::vector<StrokePiece>& scratch_pieces() {
+  thread_local std::vector<StrokePiece> pieces;
+  return pieces;
 }
 
 IPt device(const Surface& s, long long x, long long y) {
@@ -98,20 +99,47 @@ long long pen_reach(const PenSetup& pen) {
   return pen.none || pen.thin ? 0 : static_cast<long long>(pen.style.width) + 2;
 }
 
-// The pen's pixels of a path into the coverage.
-void cover_pen(Coverage& cov, const PenSetup& pen, const IPt* pts, std::size_t n, bool closed) {
-  if (pen.none) return;
-  if (pen.thin) {
-    cover_thin_path(cov, pts, n, closed, pen.dashes);
-    return;
+// Runs `body(sink)` on the right sink for the context's raster operation
+// (see sink.h) and paints the result. `area` bounds the coverage.
+template <typename Body>
+BOOL with_sink(const Surface& s, const DeviceContext& dc, const PenSetup& pen, const Ink* brush,
+               const Box& area, Body&& body) {
+  const Ink* pen_ink = pen.none ? nullptr : &pen.ink;
+  if (dc.rop2 == R2_COPYPEN) {
+    DirectSink direct(s, pen_ink, brush);
+    body(direct);
+    return TRUE;
   }
-  EdgeTable& edges = pen_edges();
-  stroke_path(to_vecs(pts, n), closed, pen.style, pen.dashes, cov.area(), edges);
-  edges.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.pen_span(y, x0, x1); });
+  Coverage& cov = scratch_coverage();
+  if (!cov.reset(area)) return FALSE;
+  body(cov);
+  cov.paint(s, pen_ink, brush);
+  return TRUE;
 }
 
-// An open path under the pen only: no brush, so where the pixels are
-// distinct by construction they are painted straight away.
+// The pen's pixels of a wide path as spans into `emit`.
+template <typename Emit>
+void wide_path(const PenSetup& pen, const std::vector<Vec>& path, bool closed, const Box& area,
+               Emit&& emit) {
+  std::vector<StrokePiece>& pieces = scratch_pieces();
+  stroke_path(path, closed, pen.style, pen.dashes, area, pieces);
+  scan_pieces(pieces, area, emit);
+}
+
+// The pen's pixels of a path into a sink.
+template <typename Sink>
+void cover_pen(Sink& sink, const PenSetup& pen, const IPt* pts, std::size_t n, bool closed) {
+  if (pen.none) return;
+  if (pen.thin) {
+    thin_path(sink, pts, n, closed, pen.dashes);
+    return;
+  }
+  wide_path(pen, to_vecs(pts, n), closed, sink.area(),
+            [&](int y, int x0, int x1) { sink.pen_span(y, x0, x1); });
+}
+
+// An open path under the pen only. A single one-pixel segment and the
+// union of a wide stroke have distinct pixels and are painted straight away.
 BOOL draw_open_path(HDC dc, const Surface& s, const IPt* pts, std::size_t n) {
   const PenSetup pen = pen_setup(*dc);
   if (pen.none) return TRUE;
@@ -120,15 +148,11 @@ BOOL draw_open_path(HDC dc, const Surface& s, const IPt* pts, std::size_t n) {
       paint_thin_segment(s, pts[0], pts[1], pen.ink, pen.dashes);
       return TRUE;
     }
-    Coverage& cov = scratch_coverage();
-    if (!cov.reset(area_around(pts, n, 0, s.clip))) return FALSE;
-    cover_thin_path(cov, pts, n, false, pen.dashes);
-    cov.paint(s, &pen.ink, nullptr);
-    return TRUE;
+    return with_sink(s, *dc, pen, nullptr, area_around(pts, n, 0, s.clip),
+                     [&](auto& sink) { thin_path(sink, pts, n, false, pen.dashes); });
   }
-  EdgeTable& edges = pen_edges();
-  stroke_path(to_vecs(pts, n), false, pen.style, pen.dashes, s.clip, edges);
-  edges.scan(true, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); });
+  wide_path(pen, to_vecs(pts, n), false, s.clip,
+            [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); });
   return TRUE;
 }
 
@@ -183,7 +207,7 @@ struct EllipseGeometry {
 class OutlineLength {
  public:
   OutlineLength(const EllipseGeometry& g, double start)
-      : g_(g), len_(g.a, g.b), start_(start), start_len_(len_.at(start)) {}
+      : g_(g), len_(g.a, g.b), start_len_(len_.at(start)) {}
   double perimeter() const { return len_.perimeter(); }
   double at(long long x, long long y) const {
     if (g_.flat()) {
@@ -191,11 +215,10 @@ class OutlineLength {
       return static_cast<double>((g_.cx2 + g_.a2) / 2 - x) + static_cast<double>(y) -
              static_cast<double>((g_.cy2 - g_.b2) / 2);
     }
-    double d = len_.at(g_.angle(g_.dir(x, y))) - start_len_;
-    if (d < 0) d += len_.perimeter();
-    return d;
+    return at_angle(g_.angle(g_.dir(x, y)));
   }
   double at_angle(double th) const {
+    if (th >= kTwoPi) th -= kTwoPi;
     double d = len_.at(th) - start_len_;
     if (d < 0) d += len_.perimeter();
     return d;
@@ -204,41 +227,38 @@ class OutlineLength {
  private:
   const EllipseGeometry& g_;
   ArcLength len_;
-  double start_;
   double start_len_;
 };
 
-// Rows of the discrete ellipse that the clip lets through.
-void visible_rows(const DiscreteEllipse& e, const Box& clip, long long* y0, long long* y1) {
-  *y0 = std::max<long long>(e.top(), clip.y0);
-  *y1 = std::min<long long>(e.bottom(), clip.y1 - 1);
-}
-
-// Calls visit(x, y) for the outline pixels of row y inside the clip.
+// Calls visit(x, y) for the outline pixels of a row inside the box.
 template <typename Visit>
-void outline_pixels(const DiscreteEllipse::OutlineRow& o, long long y, const Box& clip,
+void outline_pixels(const DiscreteEllipse::OutlineRow& o, long long y, const Box& box,
                     Visit&& visit) {
   for (const Run& run : {o.left, o.right}) {
-    const long long a = std::max<long long>(run.x0, clip.x0);
-    const long long b = std::min<long long>(run.x1, clip.x1 - 1);
-    for (long long x = a; x <= b; ++x) visit(x, y);
+    const long long a = std::max<long long>(run.x0, box.x0);
+    const long long b = std::min<long long>(run.x1, box.x1 - 1);
+    for (long long x = a; x <= b; ++x) visit(static_cast<int>(x), static_cast<int>(y));
   }
 }
 
-void paint_run(const Surface& s, long long y, const Run& run, const Ink& ink) {
-  const long long a = std::max<long long>(run.x0, s.clip.x0);
-  const long long b = std::min<long long>(run.x1, s.clip.x1 - 1);
-  if (a <= b) paint_span(s, static_cast<int>(y), static_cast<int>(a), static_cast<int>(b + 1), ink);
+// A run (inclusive) as a span, clipped to `box`: calls span(y, x0, x1).
+template <typename Span>
+void run_span(long long y, const Run& run, const Box& box, Span&& span) {
+  const long long a = std::max<long long>(run.x0, box.x0);
+  const long long b = std::min<long long>(run.x1, box.x1 - 1);
+  if (a <= b) span(static_cast<int>(y), static_cast<int>(a), static_cast<int>(b + 1));
 }
 
-// The flattened outline of a wide pen around the whole ellipse.
-void cover_wide_ellipse(Coverage& cov, const PenSetup& pen, const EllipseGeometry& g) {
-  std::vector<Vec> pts;
-  g.arc(0, kTwoPi, &pts);
-  pts.pop_back();  // closed: the last point is the first
-  EdgeTable& edges = pen_edges();
-  stroke_path(pts, true, pen.style, pen.dashes, cov.area(), edges);
-  edges.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.pen_span(y, x0, x1); });
+// The rows of `e` that can show in `box`, walked with a Rows cursor.
+template <typename Visit>
+void ellipse_rows(const DiscreteEllipse& e, const Box& box, Visit&& visit) {
+  const long long y0 = std::max<long long>(e.top(), box.y0);
+  const long long y1 = std::min<long long>(e.bottom(), box.y1 - 1);
+  if (y0 > y1) return;
+  for (DiscreteEllipse::Rows rows(e, y0);; rows.next()) {
+    visit(rows);
+    if (rows.y() >= y1) break;
+  }
 }
 
 Box ellipse_area(const DiscreteEllipse& e, const PenSetup& pen, const Box& clip) {
@@ -250,16 +270,40 @@ Box ellipse_area(const DiscreteEllipse& e, const PenSetup& pen, const Box& clip)
 struct ArcSweep {
   Sweep sweep;
   double start, turn;
+  Dir from;  // the start ray
 };
 ArcSweep arc_sweep(const EllipseGeometry& g, Dir s, Dir e) {
   Sweep sweep(s, e);
   const double a0 = g.angle(s), a1 = g.angle(e);
   double turn = sweep.full() ? kTwoPi : a1 - a0;
   if (!sweep.full() && turn <= 0) turn += kTwoPi;
-  return ArcSweep{sweep, a0, turn};
+  return ArcSweep{sweep, a0, turn, s};
 }
 
-// ===== Pies ==================================================================
+// The one-pixel outline pixels of `e` inside the sweep (and the pen's
+// dashes) into a sink.
+template <typename Sink>
+void thin_arc(Sink& sink, const PenSetup& pen, const DiscreteEllipse& e, const EllipseGeometry& g,
+              const ArcSweep& as) {
+  const Box& area = sink.area();
+  const bool whole = as.sweep.full() && pen.dashes.solid();
+  std::optional<OutlineLength> len;
+  if (!pen.dashes.solid()) len.emplace(g, as.start);
+  ellipse_rows(e, area, [&](const DiscreteEllipse::Rows& rows) {
+    const auto o = rows.outline();
+    if (whole) {
+      auto span = [&](int y, int x0, int x1) { sink.pen_span(y, x0, x1); };
+      run_span(rows.y(), o.left, area, span);
+      if (!o.right.empty()) run_span(rows.y(), o.right, area, span);
+      return;
+    }
+    outline_pixels(o, rows.y(), area, [&](int x, int y) {
+      if (!as.sweep.contains(g.dir(x, y))) return;
+      if (len && !pen.dashes.covers(len->at(x, y), kThinCap)) return;
+      sink.pen_pixel(x, y);
+    });
+  });
+}
 
 // The arc pixel next to a radial: among the outline pixels in the sweep
 // near `near`, the one turned least (first) or most (last) from the start.
@@ -287,76 +331,64 @@ IPt arc_end_pixel(const DiscreteEllipse& e, const EllipseGeometry& g, const Swee
   return best;
 }
 
-BOOL pie_thin(const Surface& s, const PenSetup& pen, const Ink* brush, const DiscreteEllipse& e,
-              const EllipseGeometry& g, Dir ds, Dir de) {
-  const ArcSweep as = arc_sweep(g, ds, de);
+// A pie with a one-pixel pen (or none): the arc's outline pixels, radials
+// from the centre pixel to the arc's end pixels, and inside them the filled
+// rows within the wedge those radials bound.
+template <typename Sink>
+void thin_pie(Sink& sink, const PenSetup& pen, bool has_brush, const DiscreteEllipse& e,
+              const EllipseGeometry& g, const ArcSweep& as) {
   const IPt c{e.centre_x(), e.centre_y()};
-  const IPt es = arc_end_pixel(e, g, as.sweep, ds, g.point(as.start), true);
-  const IPt ee =
-      as.sweep.full() ? es : arc_end_pixel(e, g, as.sweep, ds, g.point(as.start + as.turn), false);
-  Coverage& cov = scratch_coverage();
-  if (!cov.reset(ellipse_area(e, pen, s.clip))) return FALSE;
-  const Box& area = cov.area();
-  long long y0 = 0, y1 = 0;
-  visible_rows(e, area, &y0, &y1);
-  // The interior: filled rows inside the wedge from the centre pixel
-  // through the two end pixels.
-  if (brush != nullptr) {
-    const Dir ws{es.x - c.x, c.y - es.y}, we{ee.x - c.x, c.y - ee.y};
-    const Sweep wedge(ws, we, as.turn);
-    for (long long y = y0; y <= y1; ++y) {
-      const Run r = e.row(y);
-      long long open = -1;
+  const IPt es = arc_end_pixel(e, g, as.sweep, as.from, g.point(as.start), true);
+  const IPt ee = as.sweep.full()
+                     ? es
+                     : arc_end_pixel(e, g, as.sweep, as.from, g.point(as.start + as.turn), false);
+  const Box& area = sink.area();
+  if (has_brush) {
+    const Sweep wedge(Dir{es.x - c.x, c.y - es.y}, Dir{ee.x - c.x, c.y - ee.y}, as.turn);
+    ellipse_rows(e, area, [&](const DiscreteEllipse::Rows& rows) {
+      const Run& r = rows.filled();
+      const long long y = rows.y();
       const long long a = std::max<long long>(r.x0, area.x0);
       const long long b = std::min<long long>(r.x1, area.x1 - 1);
+      long long open = -1;
       for (long long x = a; x <= b + 1; ++x) {
         const bool in = x <= b && wedge.contains(Dir{x - c.x, c.y - y});
         if (in && open < 0) open = x;
         if (!in && open >= 0) {
-          cov.brush_span(static_cast<int>(y), static_cast<int>(open), static_cast<int>(x));
+          sink.brush_span(static_cast<int>(y), static_cast<int>(open), static_cast<int>(x));
           open = -1;
         }
       }
-    }
+    });
   }
-  if (!pen.none) {
+  if (pen.none) return;
+  thin_arc(sink, pen, e, g, as);
+  double arc_len = 0;
+  if (!pen.dashes.solid()) {
     const OutlineLength len(g, as.start);
-    for (long long y = y0; y <= y1; ++y) {
-      outline_pixels(e.outline_row(y), y, area, [&](long long x, long long yy) {
-        if (!as.sweep.contains(g.dir(x, yy))) return;
-        if (!pen.dashes.solid() && !pen.dashes.covers(len.at(x, yy), kThinCap)) return;
-        cov.pen_pixel(static_cast<int>(x), static_cast<int>(yy));
-      });
-    }
-    const double arc_len = as.sweep.full() ? len.perimeter() : len.at_angle(as.start + as.turn);
-    const IPt radials[3] = {ee, c, es};
-    cover_thin_path(cov, radials, 3, false, pen.dashes, arc_len);
+    arc_len = as.sweep.full() ? len.perimeter() : len.at_angle(as.start + as.turn);
   }
-  cov.paint(s, pen.none ? nullptr : &pen.ink, brush);
-  return TRUE;
+  const IPt radials[3] = {ee, c, es};
+  thin_path(sink, radials, 3, false, pen.dashes, arc_len);
 }
 
-BOOL pie_wide(const Surface& s, const PenSetup& pen, const Ink* brush, const DiscreteEllipse& e,
-              const EllipseGeometry& g, Dir ds, Dir de) {
-  const ArcSweep as = arc_sweep(g, ds, de);
+// A pie with a wide pen: the closed path centre, arc, centre stroked, and
+// the polygon it bounds filled.
+template <typename Sink>
+void wide_pie(Sink& sink, const PenSetup& pen, bool has_brush, const EllipseGeometry& g,
+              const ArcSweep& as) {
   std::vector<Vec> path{Vec{g.cx, g.cy}};
   g.arc(as.start, as.turn, &path);
-  Coverage& cov = scratch_coverage();
-  if (!cov.reset(ellipse_area(e, pen, s.clip))) return FALSE;
-  if (brush != nullptr) {
+  if (has_brush) {
     std::vector<FixPt> poly;
     for (const Vec& v : path) {
       poly.push_back(FixPt{std::llround(v.x * kSub), std::llround(v.y * kSub)});
     }
     EdgeTable& fill = fill_edges(kSub);
     fill.add_polygon(poly.data(), static_cast<int>(poly.size()), false);
-    fill.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.brush_span(y, x0, x1); });
+    fill.scan(true, sink.area(), [&](int y, int x0, int x1) { sink.brush_span(y, x0, x1); });
   }
-  EdgeTable& edges = pen_edges();
-  stroke_path(path, true, pen.style, pen.dashes, cov.area(), edges);
-  edges.scan(true, cov.area(), [&](int y, int x0, int x1) { cov.pen_span(y, x0, x1); });
-  cov.paint(s, &pen.ink, brush);
-  return TRUE;
+  wide_path(pen, path, true, sink.area(), [&](int y, int x0, int x1) { sink.pen_span(y, x0, x1); });
 }
 
 }  // namespace
@@ -394,7 +426,6 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
   Ink brush;
   const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
   if (pen.none && !has_brush) return TRUE;
-
   EdgeTable& fill = fill_edges(1);
   if (has_brush) {
     std::vector<FixPt> poly(pts.size());
@@ -402,44 +433,47 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
     fill.add_polygon(poly.data(), count, false);
   }
   if (pen.none) {
+    // Even-odd spans are disjoint: any raster operation paints them once.
     fill.scan(false, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); });
     return TRUE;
   }
-  Coverage& cov = scratch_coverage();
-  if (!cov.reset(area_around(pts.data(), pts.size(), pen_reach(pen), s.clip))) return FALSE;
-  if (has_brush) {
-    fill.scan(false, cov.area(), [&](int y, int x0, int x1) { cov.brush_span(y, x0, x1); });
-  }
-  cover_pen(cov, pen, pts.data(), pts.size(), true);
-  cov.paint(s, &pen.ink, has_brush ? &brush : nullptr);
-  return TRUE;
+  return with_sink(s, *dc, pen, has_brush ? &brush : nullptr,
+                   area_around(pts.data(), pts.size(), pen_reach(pen), s.clip), [&](auto& sink) {
+                     if (has_brush) {
+                       fill.scan(false, sink.area(),
+                                 [&](int y, int x0, int x1) { sink.brush_span(y, x0, x1); });
+                     }
+                     cover_pen(sink, pen, pts.data(), pts.size(), true);
+                   });
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
-  IPt a = device(s, std::min(left, right), std::min(top, bottom));
-  IPt b = device(s, std::max(left, right), std::max(top, bottom));
+  const IPt a = device(s, std::min(left, right), std::min(top, bottom));
+  const IPt b = device(s, std::max(left, right), std::max(top, bottom));
   const PenSetup pen = pen_setup(*dc);
   Ink brush;
   const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
+  if (pen.none && !has_brush) return TRUE;
   const IPt corners[4] = {a, IPt{b.x, a.y}, b, IPt{a.x, b.y}};
-  Coverage& cov = scratch_coverage();
-  if (!cov.reset(area_around(corners, 4, pen_reach(pen), s.clip))) return FALSE;
-  const Box& area = cov.area();
-  // The interior as a polygon of these corners would have it: the left
-  // column and top row in, the right column and bottom row out.
-  if (has_brush) {
-    for (long long y = std::max<long long>(a.y, area.y0); y < std::min<long long>(b.y, area.y1);
-         ++y) {
-      cov.brush_span(static_cast<int>(y), static_cast<int>(std::max<long long>(a.x, area.x0)),
-                     static_cast<int>(std::min<long long>(b.x, area.x1)));
-    }
-  }
-  cover_pen(cov, pen, corners, 4, true);
-  cov.paint(s, pen.none ? nullptr : &pen.ink, has_brush ? &brush : nullptr);
-  return TRUE;
+  return with_sink(s, *dc, pen, has_brush ? &brush : nullptr,
+                   area_around(corners, 4, pen_reach(pen), s.clip), [&](auto& sink) {
+                     // The interior as a polygon of these corners would have it: the
+                     // left column and top row in, the right column and bottom row out.
+                     const Box& area = sink.area();
+                     if (has_brush) {
+                       const long long y0 = std::max<long long>(a.y, area.y0);
+                       const long long y1 = std::min<long long>(b.y, area.y1);
+                       const int x0 = static_cast<int>(std::max<long long>(a.x, area.x0));
+                       const int x1 = static_cast<int>(std::min<long long>(b.x, area.x1));
+                       for (long long y = y0; y < y1 && x0 < x1; ++y) {
+                         sink.brush_span(static_cast<int>(y), x0, x1);
+                       }
+                     }
+                     cover_pen(sink, pen, corners, 4, true);
+                   });
 }
 
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
@@ -451,49 +485,45 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
   const PenSetup pen = pen_setup(*dc);
   Ink brush;
   const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
-  long long y0 = 0, y1 = 0;
+  if (pen.none && !has_brush) return TRUE;
 
   if (pen.none || (pen.thin && pen.dashes.solid())) {
-    // Outline and interior rows are disjoint: paint them as they come.
-    visible_rows(e, s.clip, &y0, &y1);
-    for (long long y = y0; y <= y1; ++y) {
+    // Outline and interior rows are disjoint: paint them as they come,
+    // under any raster operation.
+    auto paint_pen = [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); };
+    auto paint_brush = [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); };
+    ellipse_rows(e, s.clip, [&](const DiscreteEllipse::Rows& rows) {
       if (pen.none) {
-        if (has_brush) paint_run(s, y, e.row(y), brush);
-        continue;
+        run_span(rows.y(), rows.filled(), s.clip, paint_brush);
+        return;
       }
-      const auto o = e.outline_row(y);
-      if (has_brush && !o.inside.empty()) paint_run(s, y, o.inside, brush);
-      paint_run(s, y, o.left, pen.ink);
-      if (!o.right.empty()) paint_run(s, y, o.right, pen.ink);
-    }
+      const auto o = rows.outline();
+      if (has_brush && !o.inside.empty()) run_span(rows.y(), o.inside, s.clip, paint_brush);
+      run_span(rows.y(), o.left, s.clip, paint_pen);
+      if (!o.right.empty()) run_span(rows.y(), o.right, s.clip, paint_pen);
+    });
     return TRUE;
   }
 
   const EllipseGeometry g(a.x, a.y, b.x, b.y);
-  Coverage& cov = scratch_coverage();
-  if (!cov.reset(ellipse_area(e, pen, s.clip))) return FALSE;
-  visible_rows(e, cov.area(), &y0, &y1);
-  if (has_brush) {
-    for (long long y = y0; y <= y1; ++y) {
-      const Run r = e.row(y);
-      cov.brush_span(static_cast<int>(y), static_cast<int>(std::max<long long>(r.x0, INT32_MIN)),
-                     static_cast<int>(std::min<long long>(r.x1 + 1, INT32_MAX)));
-    }
-  }
-  if (pen.thin) {
-    const OutlineLength len(g, 0);
-    for (long long y = y0; y <= y1; ++y) {
-      outline_pixels(e.outline_row(y), y, cov.area(), [&](long long x, long long yy) {
-        if (pen.dashes.covers(len.at(x, yy), kThinCap)) {
-          cov.pen_pixel(static_cast<int>(x), static_cast<int>(yy));
+  return with_sink(
+      s, *dc, pen, has_brush ? &brush : nullptr, ellipse_area(e, pen, s.clip), [&](auto& sink) {
+        const Box& area = sink.area();
+        if (has_brush) {
+          ellipse_rows(e, area, [&](const DiscreteEllipse::Rows& rows) {
+            run_span(rows.y(), rows.filled(), area,
+                     [&](int y, int x0, int x1) { sink.brush_span(y, x0, x1); });
+          });
         }
+        if (pen.thin) {
+          thin_arc(sink, pen, e, g, ArcSweep{Sweep(Dir{1, 0}, Dir{1, 0}), 0, kTwoPi, Dir{1, 0}});
+          return;
+        }
+        std::vector<Vec> path;
+        g.arc(0, kTwoPi, &path);
+        path.pop_back();  // closed: the last point is the first
+        wide_path(pen, path, true, area, [&](int y, int x0, int x1) { sink.pen_span(y, x0, x1); });
       });
-    }
-  } else {
-    cover_wide_ellipse(cov, pen, g);
-  }
-  cov.paint(s, &pen.ink, has_brush ? &brush : nullptr);
-  return TRUE;
 }
 
 BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
@@ -506,36 +536,19 @@ BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int x
   const IPt ps = device(s, xs, ys), pe = device(s, xe, ye);
   const EllipseGeometry g(a.x, a.y, b.x, b.y);
   const ArcSweep as = arc_sweep(g, g.dir(ps.x, ps.y), g.dir(pe.x, pe.y));
-
   if (pen.thin) {
-    // The outline's pixels are distinct: paint those in the sweep directly.
+    // The outline's pixels are distinct: painted straight away.
     const DiscreteEllipse e(a.x, a.y, b.x, b.y);
-    const OutlineLength len(g, as.start);
-    const bool whole = as.sweep.full() && pen.dashes.solid();
-    long long y0 = 0, y1 = 0;
-    visible_rows(e, s.clip, &y0, &y1);
-    for (long long y = y0; y <= y1; ++y) {
-      const auto o = e.outline_row(y);
-      if (whole) {
-        paint_run(s, y, o.left, pen.ink);
-        if (!o.right.empty()) paint_run(s, y, o.right, pen.ink);
-        continue;
-      }
-      outline_pixels(o, y, s.clip, [&](long long x, long long yy) {
-        if (!as.sweep.contains(g.dir(x, yy))) return;
-        if (!pen.dashes.solid() && !pen.dashes.covers(len.at(x, yy), kThinCap)) return;
-        paint_pixel(s, static_cast<int>(x), static_cast<int>(yy), pen.ink);
-      });
-    }
+    DirectSink direct(s, &pen.ink, nullptr);
+    thin_arc(direct, pen, e, g, as);
     return TRUE;
   }
   std::vector<Vec> path;
   g.arc(as.start, as.turn, &path);
   const bool closed = as.sweep.full();
   if (closed) path.pop_back();
-  EdgeTable& edges = pen_edges();
-  stroke_path(path, closed, pen.style, pen.dashes, s.clip, edges);
-  edges.scan(true, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); });
+  wide_path(pen, path, closed, s.clip,
+            [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); });
   return TRUE;
 }
 
@@ -551,9 +564,15 @@ BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int x
   const IPt ps = device(s, xs, ys), pe = device(s, xe, ye);
   const EllipseGeometry g(a.x, a.y, b.x, b.y);
   const DiscreteEllipse e(a.x, a.y, b.x, b.y);
-  const Dir ds = g.dir(ps.x, ps.y), de = g.dir(pe.x, pe.y);
-  if (pen.none || pen.thin) return pie_thin(s, pen, has_brush ? &brush : nullptr, e, g, ds, de);
-  return pie_wide(s, pen, has_brush ? &brush : nullptr, e, g, ds, de);
+  const ArcSweep as = arc_sweep(g, g.dir(ps.x, ps.y), g.dir(pe.x, pe.y));
+  return with_sink(s, *dc, pen, has_brush ? &brush : nullptr, ellipse_area(e, pen, s.clip),
+                   [&](auto& sink) {
+                     if (pen.none || pen.thin) {
+                       thin_pie(sink, pen, has_brush, e, g, as);
+                     } else {
+                       wide_pie(sink, pen, has_brush, g, as);
+                     }
+                   });
 }
 
 // ===== Flood fill ============================================================

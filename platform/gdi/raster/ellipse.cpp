@@ -68,10 +68,13 @@ Run DiscreteEllipse::row(long long y) const {
 }
 
 DiscreteEllipse::OutlineRow DiscreteEllipse::outline_row(long long y) const {
+  return outline_of(row(y - 1), row(y), row(y + 1));
+}
+
+DiscreteEllipse::OutlineRow DiscreteEllipse::outline_of(const Run& up, const Run& c,
+                                                        const Run& down) {
   OutlineRow out;
-  const Run c = row(y);
   if (c.empty()) return out;
-  const Run up = row(y - 1), down = row(y + 1);
   Run in;
   if (!up.empty() && !down.empty()) {
     in.x0 = std::max({up.x0, down.x0, c.x0 + 1});

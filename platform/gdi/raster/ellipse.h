@@ -42,6 +42,28 @@ class DiscreteEllipse {
     Run left, right, inside;
   };
   OutlineRow outline_row(long long y) const;
+  static OutlineRow outline_of(const Run& up, const Run& row, const Run& down);
+
+  // Walks rows downward computing each filled row once.
+  class Rows {
+   public:
+    Rows(const DiscreteEllipse& e, long long y)
+        : e_(e), y_(y), up_(e.row(y - 1)), row_(e.row(y)), down_(e.row(y + 1)) {}
+    long long y() const { return y_; }
+    const Run& filled() const { return row_; }
+    OutlineRow outline() const { return outline_of(up_, row_, down_); }
+    void next() {
+      ++y_;
+      up_ = row_;
+      row_ = down_;
+      down_ = e_.row(y_ + 1);
+    }
+
+   private:
+    const DiscreteEllipse& e_;
+    long long y_;
+    Run up_, row_, down_;
+  };
 
  private:
   long long l_, t_, r_, b_;

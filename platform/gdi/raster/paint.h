@@ -5,7 +5,9 @@
 // Depends on surface.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/gdi/raster/surface.h"
 
@@ -25,12 +27,65 @@ Ink pen_ink(const DeviceContext& dc);
 // hollow brush, which paints nothing.
 bool brush_ink(const DeviceContext& dc, const Brush* brush, int rop2, Ink* out);
 
+// n pixels of colour c from p on, 64 bytes a step: short and middling runs
+// (the rows of most shapes) are faster this way than through a call.
+inline void fill_pixels(std::uint32_t* p, int n, std::uint32_t c) {
+  typedef std::uint32_t V __attribute__((vector_size(16)));
+  const V v = {c, c, c, c};
+  int i = 0;
+  // Aligned stores from the first 16-byte boundary on.
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0; ++i) p[i] = c;
+  for (; i + 16 <= n; i += 16) {
+    std::memcpy(p + i, &v, 16);
+    std::memcpy(p + i + 4, &v, 16);
+    std::memcpy(p + i + 8, &v, 16);
+    std::memcpy(p + i + 12, &v, 16);
+  }
+  for (; i + 4 <= n; i += 4) std::memcpy(p + i, &v, 16);
+  for (; i < n; ++i) p[i] = c;
+}
+
+// n pixels from s to d (not overlapping); long rows go to memcpy.
+inline void copy_pixels(std::uint32_t* d, const std::uint32_t* s, int n) {
+  if (n >= 256) {
+    std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
+    return;
+  }
+  typedef std::uint32_t V __attribute__((vector_size(16)));
+  int i = 0;
+  for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i) d[i] = s[i];
+  for (; i + 8 <= n; i += 8) {
+    V a, b;
+    std::memcpy(&a, s + i, 16);
+    std::memcpy(&b, s + i + 4, 16);
+    std::memcpy(d + i, &a, 16);
+    std::memcpy(d + i + 4, &b, 16);
+  }
+  for (; i < n; ++i) d[i] = s[i];
+}
+
+void paint_span_general(const Surface& s, int y, int x0, int x1, const Ink& ink);
+
 // Paints pixels x0 .. x1-1 of row y. The caller has clipped: the span lies
 // inside the surface's clip and x0 < x1.
-void paint_span(const Surface& s, int y, int x0, int x1, const Ink& ink);
+inline void paint_span(const Surface& s, int y, int x0, int x1, const Ink& ink) {
+  if (!ink.patterned && ink.rop2 == R2_COPYPEN) {
+    fill_pixels(s.row(y) + x0, x1 - x0, ink.fg);
+    return;
+  }
+  paint_span_general(s, y, x0, x1, ink);
+}
+
+void paint_pixel_general(const Surface& s, int x, int y, const Ink& ink);
 
 // One pixel under the ink (the pattern looked up at x, y).
-void paint_pixel(const Surface& s, int x, int y, const Ink& ink);
+inline void paint_pixel(const Surface& s, int x, int y, const Ink& ink) {
+  if (!ink.patterned && ink.rop2 == R2_COPYPEN) {
+    s.row(y)[x] = ink.fg;
+    return;
+  }
+  paint_pixel_general(s, x, y, ink);
+}
 
 // Each bit of the result is bit ((P << 1) | D) of (rop2 - 1).
 inline std::uint32_t apply_rop2(int rop2, std::uint32_t p, std::uint32_t d) {

@@ -23,6 +23,86 @@ struct FixPt {
   long long x, y;
 };
 
+// An edge's crossing of successive row centres, exactly: pixel q =
+// ceil(N / d) for the current row, with remainder f = N - q d in (-d, 0];
+// each row adds qd d + rd to N.
+struct Active {
+  long long q, f, qd, rd, d, last;
+  int dir;
+  void step() {
+    q += qd;
+    f += rd;
+    if (f > 0) {
+      ++q;
+      f -= d;
+    }
+  }
+};
+
+// The crossing of the edge a -> b (a.y < b.y) with the centre of row y.
+inline Active start_edge(FixPt a, FixPt b, long long y, int scale) {
+  const i128 dy = b.y - a.y, dx = b.x - a.x;
+  const i128 d = dy * scale;
+  const i128 n = static_cast<i128>(a.x) * dy + (static_cast<i128>(y) * scale - a.y) * dx;
+  Active r;
+  r.q = ceil_div(n, d);
+  r.f = static_cast<long long>(n - static_cast<i128>(r.q) * d);
+  const i128 inc = dx * scale;
+  r.qd = floor_div(inc, d);
+  r.rd = static_cast<long long>(inc - static_cast<i128>(r.qd) * d);
+  r.d = static_cast<long long>(d);
+  r.last = 0;
+  r.dir = 1;
+  return r;
+}
+
+// One convex polygon: one span per row, the same spans as a scan of the
+// polygon alone, without the sorting.
+template <typename Emit>
+void scan_convex(const FixPt* p, int n, int scale, const Box& clip, Emit&& emit) {
+  if (n < 3 || clip.empty()) return;
+  int top = 0, bottom = 0;
+  for (int i = 1; i < n; ++i) {
+    if (p[i].y < p[top].y) top = i;
+    if (p[i].y > p[bottom].y) bottom = i;
+  }
+  if (p[top].y == p[bottom].y) return;
+  // The two chains from the top vertex down to the bottom one.
+  struct Chain {
+    int at, step;
+    long long last = -1;  // last row of the current edge
+    Active a{};
+  };
+  Chain chains[2] = {{top, 1}, {top, n - 1}};
+  const long long first = std::max<long long>(ceil_div(p[top].y, scale), clip.y0);
+  const long long end = std::min<long long>(ceil_div(p[bottom].y, scale) - 1, clip.y1 - 1);
+  for (long long y = first; y <= end; ++y) {
+    for (Chain& c : chains) {
+      if (c.last >= y) continue;
+      // Move down the chain to the edge that crosses this row.
+      for (int guard = 0;; ++guard) {
+        if (guard > n) return;  // not convex after all
+        const int next = (c.at + c.step) % n;
+        const FixPt a = p[c.at], b = p[next];
+        c.at = next;
+        if (b.y <= a.y) continue;  // flat
+        const long long last = ceil_div(b.y, scale) - 1;
+        if (last < y) continue;
+        c.a = start_edge(a, b, y, scale);
+        c.last = last;
+        break;
+      }
+    }
+    long long x0 = chains[0].a.q, x1 = chains[1].a.q;
+    if (x0 > x1) std::swap(x0, x1);
+    x0 = std::max<long long>(x0, clip.x0);
+    x1 = std::min<long long>(x1, clip.x1);
+    if (x0 < x1) emit(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
+    chains[0].a.step();
+    chains[1].a.step();
+  }
+}
+
 class EdgeTable {
  public:
   explicit EdgeTable(int scale = 1) : scale_(scale) {}
@@ -107,12 +187,7 @@ class EdgeTable {
       for (std::size_t i = 0; i < active_.size(); ++i) {
         Active a = active_[i];
         if (a.last <= y) continue;
-        a.q += a.qd;
-        a.f += a.rd;
-        if (a.f > 0) {
-          ++a.q;
-          a.f -= a.d;
-        }
+        a.step();
         active_[keep++] = a;
       }
       active_.resize(keep);
@@ -125,28 +200,13 @@ class EdgeTable {
     long long first, last;  // rows whose centres the edge crosses
     int dir;
   };
-  // Crossing pixel q = ceil(N / d) for the current row, with remainder
-  // f = N - q d in (-d, 0]; each row adds qd d + rd to N.
-  struct Active {
-    long long q, f, qd, rd, d, last;
-    int dir;
-  };
   struct Crossing {
     long long x;
     int dir;
   };
 
   Active start(const Edge& e, long long y) const {
-    const i128 dy = e.y1 - e.y0, dx = e.x1 - e.x0;
-    const i128 d = dy * scale_;
-    const i128 n = static_cast<i128>(e.x0) * dy + (static_cast<i128>(y) * scale_ - e.y0) * dx;
-    Active a;
-    a.q = ceil_div(n, d);
-    a.f = static_cast<long long>(n - static_cast<i128>(a.q) * d);
-    const i128 inc = dx * scale_;
-    a.qd = floor_div(inc, d);
-    a.rd = static_cast<long long>(inc - static_cast<i128>(a.qd) * d);
-    a.d = static_cast<long long>(d);
+    Active a = start_edge(FixPt{e.x0, e.y0}, FixPt{e.x1, e.y1}, y, scale_);
     a.last = e.last;
     a.dir = e.dir;
     return a;

@@ -8,15 +8,10 @@
 namespace platform::raster {
 namespace {
 
-struct Piece {
-  FixPt p[4];
-  int n;
-};
-
 class Stroker {
  public:
-  Stroker(const StrokeStyle& style, const Box& clip, EdgeTable& edges)
-      : h_(style.width / 2), caps_(style.caps), edges_(edges) {
+  Stroker(const StrokeStyle& style, const Box& clip, std::vector<StrokePiece>& out)
+      : h_(style.width / 2), caps_(style.caps), out_(out) {
     // Pieces wholly beyond this box cannot cover a pixel centre of the clip.
     lo_x_ = clip.x0 - 1.0;
     lo_y_ = clip.y0 - 1.0;
@@ -89,17 +84,18 @@ class Stroker {
       y1 = std::max(y1, p.y);
     }
     if (x1 < lo_x_ || y1 < lo_y_ || x0 > hi_x_ || y0 > hi_y_) return;
-    FixPt fp[4];
+    StrokePiece piece;
+    piece.n = n;
     int i = 0;
     for (const Vec& p : pts) {
-      fp[i++] = FixPt{std::llround(p.x * kSub), std::llround(p.y * kSub)};
+      piece.p[i++] = FixPt{std::llround(p.x * kSub), std::llround(p.y * kSub)};
     }
-    edges_.add_polygon(fp, n, true);
+    out_.push_back(piece);
   }
 
   double h_;
   bool caps_;
-  EdgeTable& edges_;
+  std::vector<StrokePiece>& out_;
   double lo_x_, lo_y_, hi_x_, hi_y_;
 };
 
@@ -131,7 +127,8 @@ bool clip_segment(Vec p, Vec q, double x0, double y0, double x1, double y1, doub
 }  // namespace
 
 void stroke_path(const std::vector<Vec>& in, bool closed, const StrokeStyle& style,
-                 const DashPattern& dashes, const Box& clip, EdgeTable& edges) {
+                 const DashPattern& dashes, const Box& clip, std::vector<StrokePiece>& out) {
+  out.clear();
   std::vector<Vec> path;
   path.reserve(in.size());
   for (const Vec& p : in) {
@@ -143,7 +140,7 @@ void stroke_path(const std::vector<Vec>& in, bool closed, const StrokeStyle& sty
   }
   if (path.empty() || clip.empty()) return;
   if (path.size() == 2) closed = false;  // there and back is one open line
-  Stroker stroker(style, clip, edges);
+  Stroker stroker(style, clip, out);
   if (path.size() == 1) {
     stroker.subpath(path, false, Vec{1, 0});
     return;

@@ -33,6 +33,20 @@ inline long long ceil_div(i128 a, i128 b) {
   return saturate(q);
 }
 
+inline long long floor_div64(long long a, long long b) {  // b > 0
+  long long q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+inline long long ceil_div64(long long a, long long b) {  // b > 0
+  long long q = a / b;
+  if ((a % b != 0) && (a > 0)) ++q;
+  return q;
+}
+
+// Below this, step and offset products fit in 64 bits.
+constexpr long long kSmall = 1LL << 30;
+
 // The line's geometry: steps k = 0 .. major along the major axis.
 struct ThinLine {
   long long x0, y0;
@@ -57,6 +71,11 @@ struct ThinLine {
   // in magnitude when moving to smaller ones.
   long long offset(long long k) const {
     if (major == 0) return 0;
+    if (major < kSmall && k < kSmall && k > -kSmall) {  // no 128-bit division needed
+      const long long m2 = 2 * major, n = 2 * k * minor;
+      if (minor_step > 0) return ceil_div64(n - major, m2);
+      return floor_div64(n + major, m2);
+    }
     const i128 m2 = static_cast<i128>(2) * major;
     if (minor_step > 0) return ceil_div(static_cast<i128>(2) * k * minor - major, m2);
     return floor_div(static_cast<i128>(2) * k * minor + major, m2);
@@ -70,6 +89,10 @@ struct ThinLine {
 
   // The first step whose offset is at least o (exact; minor > 0).
   long long first_step_at(long long o) const {
+    if (major < kSmall && o < kSmall && o > -kSmall) {
+      if (minor_step > 0) return floor_div64(2 * major * (o - 1) + major, 2 * minor) + 1;
+      return ceil_div64(2 * major * o - major, 2 * minor);
+    }
     const i128 m = major, n = minor;
     if (minor_step > 0) return floor_div(2 * m * (o - 1) + m, 2 * n) + 1;
     return ceil_div(2 * m * o - m, 2 * n);

@@ -5,8 +5,6 @@
 
 #include <cmath>
 
-#include "platform/gdi/raster/thin_line.h"
-
 namespace platform::raster {
 namespace {
 
@@ -72,40 +70,6 @@ void paint_thin_segment(const Surface& s, IPt a, IPt b, const Ink& ink, const Da
       paint_pixel(s, x, y, ink);
     }
   });
-}
-
-double cover_thin_path(Coverage& cov, const IPt* pts, std::size_t n, bool closed,
-                       const DashPattern& dashes, double phase) {
-  if (n == 0) return phase;
-  if (n == 1) {
-    if (dashes.solid() || dashes.covers(phase, kThinCap)) {
-      if (pts[0].x >= cov.area().x0 && pts[0].x < cov.area().x1) {
-        cov.pen_pixel(static_cast<int>(pts[0].x), static_cast<int>(pts[0].y));
-      }
-    }
-    return phase;
-  }
-  const std::size_t segs = closed ? n : n - 1;
-  for (std::size_t i = 0; i < segs; ++i) {
-    const IPt a = pts[i], b = pts[(i + 1) % n];
-    const ThinLine line(a.x, a.y, b.x, b.y);
-    const double len = std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
-    long long k0 = 0, k1 = 0;
-    if (line.clip(cov.area(), &k0, &k1)) {
-      if (dashes.solid()) {
-        walk_thin_line(line, k0, k1, [&](int x, int y, long long) { cov.pen_pixel(x, y); });
-      } else {
-        const double per_step = line.major > 0 ? len / static_cast<double>(line.major) : 0;
-        walk_thin_line(line, k0, k1, [&](int x, int y, long long k) {
-          if (dashes.covers(phase + per_step * static_cast<double>(k), kThinCap)) {
-            cov.pen_pixel(x, y);
-          }
-        });
-      }
-    }
-    phase += len;
-  }
-  return phase;
 }
 
 }  // namespace platform::raster
