@@ -66,7 +66,9 @@ void VEK__LockPages(WindowData* data) {
   WaitForSingleObject(data->dcMutex, INFINITE);
 }
 
-void VEK__UnlockPages(WindowData* data) { ReleaseMutex(data->dcMutex); }
+void VEK__UnlockPages(WindowData* data) {
+  ReleaseMutex(data->dcMutex);
+}
 
 HDC VEK__GetWinvekDC(HWND hwnd) {
   WindowData* data = RecordOf(hwnd);
@@ -100,22 +102,32 @@ void refreshvek(int x1, int y1, int x2, int y2) {
   RepaintIfShown(data, &device);
 }
 
-void refreshallvek() { RepaintIfShown(VEK__GetWindowDataPtr(), nullptr); }
+void refreshallvek() {
+  RepaintIfShown(VEK__GetWindowDataPtr(), nullptr);
+}
 
-bool getrefreshingvek() { return VEK__GetWindowDataPtr()->refreshing; }
+bool getrefreshingvek() {
+  return VEK__GetWindowDataPtr()->refreshing;
+}
 
-void setrefreshingvek(bool value) { VEK__GetWindowDataPtr()->refreshing = value; }
+void setrefreshingvek(bool value) {
+  VEK__GetWindowDataPtr()->refreshing = value;
+}
 
 // ---- Pages ---------------------------------------------------------------------------------
 
-int getactivepage() { return VEK__GetWindowDataPtr()->activePage; }
+int getactivepage() {
+  return VEK__GetWindowDataPtr()->activePage;
+}
 
 void setactivepage(int page) {
   WindowData* data = VEK__GetWindowDataPtr();
   if (page >= 0 && page <= 3) data->activePage = page;
 }
 
-int getvisualpage() { return VEK__GetWindowDataPtr()->visualPage; }
+int getvisualpage() {
+  return VEK__GetWindowDataPtr()->visualPage;
+}
 
 void setvisualpage(int page) {
   WindowData* data = VEK__GetWindowDataPtr();

@@ -19,7 +19,9 @@ bool Post(int window, UINT message, WPARAM wparam, LPARAM lparam, int character 
 
 }  // namespace
 
-bool inject_char(int window, int ch) { return Post(window, WM_CHAR, ch & 0xFF, 1); }
+bool inject_char(int window, int ch) {
+  return Post(window, WM_CHAR, ch & 0xFF, 1);
+}
 
 bool inject_keydown(int window, int vk, int ch) {
   // Repeat count 1; the key-up carries the previous-state and transition bits.
@@ -32,7 +34,9 @@ bool inject_mouse(int window, unsigned message, int x, int y, unsigned keys) {
   return Post(window, message, keys, MAKELPARAM(x, y));
 }
 
-bool inject_close(int window) { return Post(window, WM_CLOSE, 0, 0); }
+bool inject_close(int window) {
+  return Post(window, WM_CLOSE, 0, 0);
+}
 
 bool inject_syscommand(int window, int id) {
   return Post(window, WM_SYSCOMMAND, static_cast<WPARAM>(id), 0);

@@ -45,10 +45,10 @@ struct SpecialKey {
 };
 // Keys without a character: queued as 0 and the key's PC scan code.
 constexpr SpecialKey kSpecialKeys[] = {
-    {VK_CLEAR, 76}, {VK_PRIOR, 73}, {VK_NEXT, 81},  {VK_END, 79},    {VK_HOME, 71},
-    {VK_LEFT, 75},  {VK_UP, 72},    {VK_RIGHT, 77}, {VK_DOWN, 80},   {VK_INSERT, 82},
-    {VK_DELETE, 83}, {VK_F1, 59},   {VK_F2, 60},    {VK_F3, 61},     {VK_F4, 62},
-    {VK_F5, 63},    {VK_F6, 64},    {VK_F7, 65},    {VK_F8, 66},     {VK_F9, 67},
+    {VK_CLEAR, 76},  {VK_PRIOR, 73}, {VK_NEXT, 81},  {VK_END, 79},  {VK_HOME, 71},
+    {VK_LEFT, 75},   {VK_UP, 72},    {VK_RIGHT, 77}, {VK_DOWN, 80}, {VK_INSERT, 82},
+    {VK_DELETE, 83}, {VK_F1, 59},    {VK_F2, 60},    {VK_F3, 61},   {VK_F4, 62},
+    {VK_F5, 63},     {VK_F6, 64},    {VK_F7, 65},    {VK_F8, 66},   {VK_F9, 67},
 };
 
 void AppendSystemMenu(HWND hwnd) {
@@ -90,8 +90,8 @@ bool CreatePages(WindowData* data, HDC pattern) {
       data->pageDC[i] = nullptr;
       break;
     }
-    data->oldPageBitmap[i] = reinterpret_cast<HBITMAP>(
-        SelectObject(data->pageDC[i], reinterpret_cast<HGDIOBJ>(bitmap)));
+    data->oldPageBitmap[i] =
+        reinterpret_cast<HBITMAP>(SelectObject(data->pageDC[i], reinterpret_cast<HGDIOBJ>(bitmap)));
   }
   if (data->pageDC[3] != nullptr) return true;
   for (int i = 0; i < 4; ++i) ReleasePage(data, i);
@@ -161,17 +161,56 @@ void RecordMouse(WindowData* data, UINT message, LPARAM lparam) {
 }  // namespace
 
 WindowData::WindowData()
-    : width(0), height(0), initLeft(0), initTop(0),
-      arcX(0), arcY(0), arcXStart(0), arcYStart(0), arcXEnd(0), arcYEnd(0),
-      fillStyle(0), fillColor(0), fillPattern{}, lineStyle(0), linePattern(0),
-      lineThickness(0), textFont(0), textDirection(0), textCharSize(0),
-      textHorizJustify(0), textVertJustify(0),
-      viewLeft(0), viewTop(0), viewRight(0), viewBottom(0), viewClip(0),
-      hwnd(nullptr), pageDC{}, oldPageBitmap{}, visualPage(0), activePage(0),
-      doubleBuffer(false), closeFlag(false), drawColor(0), bkColor(0),
-      keyEvent(nullptr), readyEvent(nullptr), errorCode(0), aspectX(0), aspectY(0),
-      userMultX(0), userDivX(0), userMultY(0), userDivY(0), textAlignMode(0),
-      mouseX(0), mouseY(0), mouseQueueAll{}, mouseHandler{}, refreshing(false),
+    : width(0),
+      height(0),
+      initLeft(0),
+      initTop(0),
+      arcX(0),
+      arcY(0),
+      arcXStart(0),
+      arcYStart(0),
+      arcXEnd(0),
+      arcYEnd(0),
+      fillStyle(0),
+      fillColor(0),
+      fillPattern{},
+      lineStyle(0),
+      linePattern(0),
+      lineThickness(0),
+      textFont(0),
+      textDirection(0),
+      textCharSize(0),
+      textHorizJustify(0),
+      textVertJustify(0),
+      viewLeft(0),
+      viewTop(0),
+      viewRight(0),
+      viewBottom(0),
+      viewClip(0),
+      hwnd(nullptr),
+      pageDC{},
+      oldPageBitmap{},
+      visualPage(0),
+      activePage(0),
+      doubleBuffer(false),
+      closeFlag(false),
+      drawColor(0),
+      bkColor(0),
+      keyEvent(nullptr),
+      readyEvent(nullptr),
+      errorCode(0),
+      aspectX(0),
+      aspectY(0),
+      userMultX(0),
+      userDivX(0),
+      userMultY(0),
+      userDivY(0),
+      textAlignMode(0),
+      mouseX(0),
+      mouseY(0),
+      mouseQueueAll{},
+      mouseHandler{},
+      refreshing(false),
       dcMutex(nullptr) {}
 
 void VEK__PublishWindow(int number, HWND hwnd) {

@@ -56,8 +56,7 @@ bool SizeRefused(int width, int height) {
     std::snprintf(text, sizeof text,
                   "Cannot open a window of %d by %d pixels: a side can have at most %d pixels.",
                   width, height, kMaxSide);
-  } else if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) >
-             kMaxPixels) {
+  } else if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels) {
     std::snprintf(text, sizeof text,
                   "Cannot open a window of %d by %d pixels: a window can have at most %" PRIu64
                   " pixels.",
@@ -157,7 +156,9 @@ void closegraph(int window) {
   CloseWindowNumber(window);
 }
 
-int getcurrentwindow() { return VEK__CurrentWindow; }
+int getcurrentwindow() {
+  return VEK__CurrentWindow;
+}
 
 void setcurrentwindow(int window) {
   if (window >= 0 && window < VEK__WindowCount && VEK__WindowTable[window] != nullptr) {
@@ -173,10 +174,10 @@ void showerrorbox(const char* message) {
     return;
   }
   char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                 reinterpret_cast<char*>(&text), 0, nullptr);
+  FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<char*>(&text), 0, nullptr);
   MessageBoxA(nullptr, text != nullptr ? text : "", "Error", MB_ICONERROR);
   LocalFree(text);
 }
@@ -188,7 +189,9 @@ bool registerWindowClass() {
   return false;
 }
 
-BOOL unregisterWindowClass() { return UnregisterClassA("VEKLibrary", VEK__hInstance); }
+BOOL unregisterWindowClass() {
+  return UnregisterClassA("VEKLibrary", VEK__hInstance);
+}
 
 bool DllMain_KPL(HINSTANCE instance, unsigned long reason, void* reserved) {
   constexpr unsigned long kProcessAttach = 1, kProcessDetach = 0;

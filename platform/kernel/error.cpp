@@ -40,8 +40,12 @@ std::string TextOf(DWORD code) {
 
 }  // namespace
 
-DWORD GetLastError() { return last_error; }
-void SetLastError(DWORD code) { last_error = code; }
+DWORD GetLastError() {
+  return last_error;
+}
+void SetLastError(DWORD code) {
+  last_error = code;
+}
 
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id,
                      char* buffer, DWORD size, void* arguments) {

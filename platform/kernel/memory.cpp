@@ -22,12 +22,15 @@ MemoryObject* AsMemory(HGLOBAL block) {
 
 // A zero-byte block still gets an address, so that a caller that locks it
 // and writes nothing is not handed a null pointer.
-std::size_t Storage(std::size_t bytes) { return bytes == 0 ? 1 : bytes; }
+std::size_t Storage(std::size_t bytes) {
+  return bytes == 0 ? 1 : bytes;
+}
 
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
-  void* raw = (flags & GMEM_ZEROINIT) ? std::calloc(Storage(bytes), 1) : std::malloc(Storage(bytes));
+  void* raw =
+      (flags & GMEM_ZEROINIT) ? std::calloc(Storage(bytes), 1) : std::malloc(Storage(bytes));
   if (raw == nullptr) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -92,7 +92,9 @@ struct ThreadEnd {
 
 }  // namespace
 
-void RetainObject(KernelObject* object) { object->refs.fetch_add(1, std::memory_order_relaxed); }
+void RetainObject(KernelObject* object) {
+  object->refs.fetch_add(1, std::memory_order_relaxed);
+}
 
 void ReleaseObject(KernelObject* object) {
   if (object->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -222,8 +224,8 @@ BOOL ReleaseMutex(HANDLE object) {
 
 // ---- Threads ------------------------------------------------------------------
 
-HANDLE CreateThread(void* security, std::size_t stack_size, ThreadRoutine routine,
-                    void* argument, DWORD flags, DWORD* thread_id) {
+HANDLE CreateThread(void* security, std::size_t stack_size, ThreadRoutine routine, void* argument,
+                    DWORD flags, DWORD* thread_id) {
   if (routine == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -77,7 +77,9 @@ RECT Intersect(const RECT& a, const RECT& b) {
   return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
               std::min(a.bottom, b.bottom)};
 }
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+bool Empty(const RECT& r) {
+  return r.left >= r.right || r.top >= r.bottom;
+}
 
 [[noreturn]] void Park(std::unique_lock<std::mutex>& queue_hold) {
   queue_hold.unlock();
@@ -119,8 +121,8 @@ constexpr auto kPaintInterval = std::chrono::milliseconds(1);
 // platform's order: sent ones (handled here), posted, quit, paint. With
 // none, `wait_ms` is how long until a held-back paint is due (-1: none).
 enum class Next { Message, Quit, None };
-Next TakeNext(ThreadQueue& q, std::unique_lock<std::mutex>& hold, MSG* msg, HWND hwnd,
-              UINT first, UINT last, bool remove, int* wait_ms = nullptr) {
+Next TakeNext(ThreadQueue& q, std::unique_lock<std::mutex>& hold, MSG* msg, HWND hwnd, UINT first,
+              UINT last, bool remove, int* wait_ms = nullptr) {
   while (!q.sent.empty()) HandleSent(q, hold);
   auto it = std::find_if(q.posted.begin(), q.posted.end(),
                          [&](const MSG& m) { return Matches(m, hwnd, first, last); });
@@ -137,7 +139,8 @@ Next TakeNext(ThreadQueue& q, std::unique_lock<std::mutex>& hold, MSG* msg, HWND
   if (wait_ms != nullptr) *wait_ms = -1;
   const auto now = std::chrono::steady_clock::now();
   for (Window* w : q.windows) {
-    if (!w->invalid || !w->visible || !Matches(MSG{w, WM_PAINT, 0, 0, 0, {0, 0}, -1}, hwnd, first, last)) {
+    if (!w->invalid || !w->visible ||
+        !Matches(MSG{w, WM_PAINT, 0, 0, 0, {0, 0}, -1}, hwnd, first, last)) {
       continue;
     }
     const auto due = w->last_paint + kPaintInterval;
@@ -146,8 +149,8 @@ Next TakeNext(ThreadQueue& q, std::unique_lock<std::mutex>& hold, MSG* msg, HWND
       return Next::Message;
     }
     if (wait_ms != nullptr) {
-      const int ms = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+      const int ms =
+          static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
       *wait_ms = *wait_ms < 0 ? ms : std::min(*wait_ms, ms);
     }
   }
@@ -181,8 +184,12 @@ void Enqueue(ThreadQueue& q, const MSG& msg, bool front) {
 
 }  // namespace
 
-ThreadQueue& CurrentQueue() { return *this_thread.queue; }
-std::shared_ptr<ThreadQueue> CurrentQueueShared() { return this_thread.queue; }
+ThreadQueue& CurrentQueue() {
+  return *this_thread.queue;
+}
+std::shared_ptr<ThreadQueue> CurrentQueueShared() {
+  return this_thread.queue;
+}
 
 ThreadLink* CurrentLink() {
   ThreadQueue& q = CurrentQueue();
@@ -367,7 +374,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   hwnd->paint_bitmap = nullptr;
   hwnd->paint_old = nullptr;
   if (screen.pixels != nullptr && screen.width > 0 && screen.height > 0) {
-    hwnd->paint_bitmap = CreateBitmapOver(screen.pixels, screen.width, screen.height, screen.stride);
+    hwnd->paint_bitmap =
+        CreateBitmapOver(screen.pixels, screen.width, screen.height, screen.stride);
     if (dc != nullptr && hwnd->paint_bitmap != nullptr) {
       hwnd->paint_old = SelectObject(dc, hwnd->paint_bitmap);
     }
@@ -495,7 +503,9 @@ void ParkWindowThreads() {
 }
 }  // namespace
 
-void RegisterExitHook() { std::atexit(ParkWindowThreads); }
+void RegisterExitHook() {
+  std::atexit(ParkWindowThreads);
+}
 
 void ParkIfExiting() {
   Exit& e = ExitState();

@@ -38,7 +38,9 @@ Registry& Windows() {
   return *registry;
 }
 
-bool IsOwner(const Window* w) { return w->queue.get() == &CurrentQueue(); }
+bool IsOwner(const Window* w) {
+  return w->queue.get() == &CurrentQueue();
+}
 
 std::unique_ptr<Backend> ChooseBackend() {
   const char* wanted = std::getenv("VEK_BACKEND");
@@ -54,7 +56,8 @@ std::unique_ptr<Backend> ChooseBackend() {
     std::fprintf(stderr, "vek: VEK_BACKEND=x11 but no X server answers; drawing goes off-screen\n");
   } else {
     if (wanted != nullptr && *wanted != '\0') {
-      std::fprintf(stderr, "vek: VEK_BACKEND=%s is unknown (x11 or headless); choosing by DISPLAY\n",
+      std::fprintf(stderr,
+                   "vek: VEK_BACKEND=%s is unknown (x11 or headless); choosing by DISPLAY\n",
                    wanted);
     }
     const char* display = std::getenv("DISPLAY");
@@ -107,9 +110,9 @@ BOOL UnregisterClassA(const char* class_name, HINSTANCE instance) {
 
 // ---- Windows --------------------------------------------------------------------
 
-HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, DWORD style,
-                     int x, int y, int width, int height, HWND parent, HMENU menu,
-                     HINSTANCE instance, void* param) {
+HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param) {
   ClassInfo info{};
   Registry& r = Windows();
   {
@@ -142,8 +145,8 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
     r.windows.push_back(std::move(owned));
   }
 
-  NativeWindowSpec spec{w, w->title, style, x, y, w->client_width, w->client_height,
-                        (info.style & CS_DBLCLKS) != 0};
+  NativeWindowSpec spec{
+      w, w->title, style, x, y, w->client_width, w->client_height, (info.style & CS_DBLCLKS) != 0};
   std::unique_ptr<NativeWindow> native = link->create_window(spec);
   if (!native) {
     w->alive = false;
@@ -268,8 +271,12 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
 
 // The window's device context serves only as a pattern for compatible
 // surfaces; painting goes through BeginPaint.
-HDC GetDC(HWND hwnd) { return CreateCompatibleDC(nullptr); }
-int ReleaseDC(HWND hwnd, HDC dc) { return dc != nullptr && DeleteDC(dc) ? 1 : 0; }
+HDC GetDC(HWND hwnd) {
+  return CreateCompatibleDC(nullptr);
+}
+int ReleaseDC(HWND hwnd, HDC dc) {
+  return dc != nullptr && DeleteDC(dc) ? 1 : 0;
+}
 
 // ---- System menu ------------------------------------------------------------------
 
@@ -296,7 +303,9 @@ std::vector<MenuItem> SystemMenuItems(HWND hwnd) {
   return hwnd->menu.items;
 }
 
-std::string WindowTitle(HWND hwnd) { return hwnd == nullptr ? std::string() : hwnd->title; }
+std::string WindowTitle(HWND hwnd) {
+  return hwnd == nullptr ? std::string() : hwnd->title;
+}
 
 // ---- Message boxes, metrics, cursors --------------------------------------------------
 
@@ -305,7 +314,9 @@ int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
   return IDOK;
 }
 
-int GetSystemMetrics(int index) { return ActiveBackend().metric(index); }
+int GetSystemMetrics(int index) {
+  return ActiveBackend().metric(index);
+}
 
 const char* const IDC_ARROW = "IDC_ARROW";
 

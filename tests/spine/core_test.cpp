@@ -194,8 +194,8 @@ TEST(WindowCore, HeadlessMetricsAndMessageBox) {
 
 TEST(WindowCore, UnknownClassFailsWithItsError) {
   SetLastError(ERROR_SUCCESS);
-  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                            nullptr, nullptr),
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr),
             nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 }

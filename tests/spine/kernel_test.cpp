@@ -21,7 +21,9 @@ struct Handle {
   }
 };
 
-DWORD ReturnArgument(void* argument) { return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument)); }
+DWORD ReturnArgument(void* argument) {
+  return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument));
+}
 
 DWORD SleepThenReturn(void* argument) {
   Sleep(50);
@@ -142,10 +144,10 @@ TEST(KernelErrors, LastErrorIsPerThreadAndHasASystemText) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 
   char* text = nullptr;
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                    FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                                reinterpret_cast<char*>(&text), 0, nullptr);
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+      reinterpret_cast<char*>(&text), 0, nullptr);
   ASSERT_NE(text, nullptr);
   EXPECT_EQ(length, std::strlen(text));
   EXPECT_EQ(std::string(text), "The system cannot find the file specified.");

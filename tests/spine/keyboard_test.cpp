@@ -21,7 +21,7 @@ TEST_F(Keyboard, CharactersComeBackInOrderAsSignedBytes) {
   struct Case {
     int vk, ch, expected;
   } cases[] = {
-      {'A', 'a', 97}, {'B', 'b', 98}, {VK_RETURN, 13, 13}, {VK_BACK, 8, 8},
+      {'A', 'a', 97},      {'B', 'b', 98}, {VK_RETURN, 13, 13}, {VK_BACK, 8, 8},
       {VK_ESCAPE, 27, 27}, {VK_TAB, 9, 9}, {0, 233, -23},
   };
   for (const Case& c : cases) {

@@ -37,6 +37,8 @@ inline platform::COLORREF PagePixel(int page, int x, int y) {
   return c;
 }
 
-inline platform::HWND Handle(int window) { return VEK__WindowHandle(window); }
+inline platform::HWND Handle(int window) {
+  return VEK__WindowHandle(window);
+}
 
 }  // namespace spine

@@ -153,8 +153,12 @@ void HeadlessObserver::on_create(HWND, int, int) {}
 void HeadlessObserver::on_present(HWND, const Surface&, const RECT&) {}
 void HeadlessObserver::on_destroy(HWND) {}
 
-void SetHeadlessObserver(HeadlessObserver* o) { observer.store(o); }
+void SetHeadlessObserver(HeadlessObserver* o) {
+  observer.store(o);
+}
 
-std::unique_ptr<Backend> CreateHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> CreateHeadlessBackend() {
+  return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace platform
