@@ -283,3 +283,22 @@ TEST_F(Windows, MouseMessagesAreRecordedByKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Windows, SharedLibraryStartUpRegistersTheClassOnceForAllCalls) {
+  EXPECT_EXIT(
+      {
+        int instance = 0;
+        bool ok = DllMain_KPL(&instance, 1, nullptr) && VEK__hInstance == &instance;
+        ok = ok && DllMain_KPL(nullptr, 0, nullptr) && VEK__hInstance == &instance;
+        ok = ok && initwindow(10, 10, "after start-up") == 0;  // no second registration
+        ok = ok && !registerWindowClass();                    // the class exists
+        closegraph(WINDOW_ALL);
+        ok = ok && unregisterWindowClass();
+        std::exit(ok ? 0 : 1);
+      },
+      ExitedWithCode(0), "Error: Class already exists\\.");
+}
+
+}  // namespace
