@@ -22,6 +22,12 @@
 
 int vek_demo_main();  // demo/demo.cpp, built here with its main renamed
 
+// The leak checker's suppressions for this process; the programs run below
+// get the same from lsan.supp (fontconfig's own leak, see there).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -261,6 +267,7 @@ class Program : public ::testing::Test {
   static vektest_run::Result run(const char* program,
                                  std::vector<std::pair<std::string, std::string>> env) {
     env.emplace_back("VEK_BACKEND", "headless");
+    env.emplace_back("LSAN_OPTIONS", "suppressions=" VEK_LSAN_SUPPRESSIONS);
     return vektest_run::Run(program, env);
   }
 
