@@ -184,6 +184,7 @@ TEST_F(RecordTest, FailuresAreReportedWithThePath) {
     error.clear();
     EXPECT_FALSE(rec->finish(at(0), &error));
     EXPECT_NE(error.find("no picture was shown"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(file)) << "a file that is no picture was left";
   }
 
   auto png = ph::OpenRecording("/nonexistent-dir/out.png", 30, &error);

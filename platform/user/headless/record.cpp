@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -159,6 +160,8 @@ class GifRecording final : public Recording {
     int code = 0;
     if (EGifCloseFile(gif_, &code) == GIF_ERROR && !failed_) fail(GifErrorString(code));
     gif_ = nullptr;
+    // Without a single frame the file is no GIF at all: better none.
+    if (!started_) std::remove(path_.c_str());
     if (failed_ && error) *error = path_ + ": " + error_;
     return !failed_;
   }
