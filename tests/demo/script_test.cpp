@@ -159,6 +159,24 @@ TEST(ScriptRunner, AFailedStepIsReportedAndEndsTheScript) {
   EXPECT_EQ(reports[0], "step 3 \"click 1 1\": window 3 is not open");
 }
 
+TEST(ScriptRunner, ASinkThatGivesNoReasonEndsTheScriptQuietly) {
+  struct Ending : ph::InputSink {
+    int calls = 0;
+    bool deliver(int, const ph::InputEvent&, std::string* error) override {
+      ++calls;
+      error->clear();
+      return false;
+    }
+  } sink;
+  std::vector<std::string> reports;
+  ph::ScriptRunner runner(ph::ParseScript("key a; key b").steps, sink,
+                          [&](const std::string& r) { reports.push_back(r); });
+  runner.start();
+  runner.join_finished();
+  EXPECT_EQ(sink.calls, 1);
+  EXPECT_TRUE(reports.empty());
+}
+
 TEST(ScriptRunner, StopEndsALongWaitAtOnce) {
   RecordingSink sink;
   ph::ScriptRunner runner(ph::ParseScript("wait 60000; key a").steps, sink, nullptr);

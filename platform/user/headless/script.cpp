@@ -377,7 +377,7 @@ void ScriptRunner::run() {
       if (!(ok = sink_.deliver(window, e, &error))) break;
     }
     if (!ok) {
-      if (report_) report_(Describe(step) + ": " + error);
+      if (report_ && !error.empty()) report_(Describe(step) + ": " + error);
       break;
     }
   }

@@ -64,7 +64,8 @@ class InputSink {
  public:
   virtual ~InputSink() = default;
   // Delivers to window `window` (-1: the newest open one), waiting a short
-  // while for it to exist. False with `error` set when it cannot be delivered.
+  // while for it to exist. False with `error` set when it cannot be delivered;
+  // false with `error` empty ends the script without a report.
   virtual bool deliver(int window, const InputEvent& event, std::string* error) = 0;
 };
 

@@ -80,7 +80,7 @@ class Session final : public HeadlessObserver, public headless::InputSink {
       window_made_.wait_for(hold, kWindowWait,
                             [&] { return stopping_ || find_locked(window, &target); });
       if (stopping_) {
-        *error = "the program is ending";
+        error->clear();  // the program is ending: nothing to report
         return false;
       }
       if (!target) {
