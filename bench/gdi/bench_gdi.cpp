@@ -28,6 +28,7 @@ constexpr int kTable = 1024;
 struct Spot {
   int x, y;
   double angle;
+  int x2, y2;  // 100 pixels away at the angle
 };
 
 // Random positions that keep a 100-pixel figure (210 for polygons) inside.
@@ -37,9 +38,12 @@ const std::vector<Spot>& Spots(int w, int h, int margin) {
   if (v.empty()) {
     std::mt19937 rng(42);
     for (int i = 0; i < kTable; ++i) {
-      v.push_back(Spot{static_cast<int>(margin + rng() % (w - 2 * margin)),
-                       static_cast<int>(margin + rng() % (h - 2 * margin)),
-                       (rng() % 3600) * 3.141592653589793 / 1800});
+      Spot s{static_cast<int>(margin + rng() % (w - 2 * margin)),
+             static_cast<int>(margin + rng() % (h - 2 * margin)),
+             (rng() % 3600) * 3.141592653589793 / 1800, 0, 0};
+      s.x2 = s.x + static_cast<int>(std::lround(100 * std::cos(s.angle)));
+      s.y2 = s.y + static_cast<int>(std::lround(100 * std::sin(s.angle)));
+      v.push_back(s);
     }
   }
   return v;
@@ -150,8 +154,7 @@ void Line(benchmark::State& state, int width) {
   for (auto _ : state) {
     const Spot& s = spots[i++ & (kTable - 1)];
     MoveToEx(o.dc, s.x, s.y, nullptr);
-    LineTo(o.dc, s.x + static_cast<int>(std::lround(100 * std::cos(s.angle))),
-           s.y + static_cast<int>(std::lround(100 * std::sin(s.angle))));
+    LineTo(o.dc, s.x2, s.y2);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -165,8 +168,7 @@ void LineCairo(benchmark::State& state, int width) {
     const Spot& s = spots[i++ & (kTable - 1)];
     // Pixel centres sit at half coordinates in cairo.
     cairo_move_to(c.cr, s.x + 0.5, s.y + 0.5);
-    cairo_line_to(c.cr, s.x + std::lround(100 * std::cos(s.angle)) + 0.5,
-                  s.y + std::lround(100 * std::sin(s.angle)) + 0.5);
+    cairo_line_to(c.cr, s.x2 + 0.5, s.y2 + 0.5);
     cairo_stroke(c.cr);
   }
   state.SetItemsProcessed(state.iterations());

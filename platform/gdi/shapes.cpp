@@ -30,6 +30,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 2 * kPi;
 // Wider pens are drawn this wide; beyond any surface we can allocate.
 constexpr int kMaxPenWidth = 1 << 20;
+// How far ahead of the row being painted rows are asked for.
+constexpr int kRowsAhead = 6;
 
 // ===== Pens ==================================================================
 
@@ -292,6 +294,8 @@ void thin_arc(Sink& sink, const PenSetup& pen, const DiscreteEllipse& e, const E
   ellipse_rows(e, area, [&](const DiscreteEllipse::Rows& rows) {
     const auto o = rows.outline();
     if (whole) {
+      sink.prefetch(o.left.x0, rows.y() + kRowsAhead);
+      sink.prefetch(o.right.empty() ? o.left.x1 : o.right.x1, rows.y() + kRowsAhead);
       auto span = [&](int y, int x0, int x1) { sink.pen_span(y, x0, x1); };
       run_span(rows.y(), o.left, area, span);
       if (!o.right.empty()) run_span(rows.y(), o.right, area, span);
@@ -316,7 +320,8 @@ IPt arc_end_pixel(const DiscreteEllipse& e, const EllipseGeometry& g, const Swee
   for (long long y = ny - 3; y <= ny + 3; ++y) {
     const auto o = e.outline_row(y);
     for (const Run& run : {o.left, o.right}) {
-      for (long long x = std::max(run.x0, nx - 3); x <= std::min(run.x1, nx + 3); ++x) {
+      for (long long x = std::max<long long>(run.x0, nx - 3);
+           x <= std::min<long long>(run.x1, nx + 3); ++x) {
         const Dir d = g.dir(x, y);
         if (!sweep.contains(d)) continue;
         double t = std::atan2(static_cast<double>(d.y), static_cast<double>(d.x)) - base;

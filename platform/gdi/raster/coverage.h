@@ -31,6 +31,7 @@ class Coverage {
     return (brush_[index(y) + (i >> 6)] >> (i & 63)) & 1;
   }
   void brush_span(int y, int x0, int x1) { set_span(brush_, y, x0, x1); }
+  void prefetch(long long, long long) const {}
 
   // Paints brush pixels (less pen pixels) with `brush`, then pen pixels with
   // `pen`; either ink may be null.

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cmath>
-#include <vector>
 
 #include "platform/gdi/gdi.h"
 
@@ -20,14 +19,15 @@ class DashPattern {
   DashPattern(const Pen& pen, double closed_gap);
   DashPattern() = default;  // solid
 
-  bool solid() const { return dashes_.empty(); }
+  bool solid() const { return count_ == 0; }
   double period() const { return period_; }
 
   // Whether arc length t >= 0 lies in a dash grown by `cap` at both ends
   // (the right end open).
   bool covers(double t, double cap) const {
     const double u = std::fmod(t, period_);
-    for (const Interval& d : dashes_) {
+    for (int i = 0; i < count_; ++i) {
+      const Interval& d = dashes_[i];
       for (double v : {u, u + period_, u - period_}) {
         if (v >= d.a - cap && v < d.b + cap) return true;
       }
@@ -42,8 +42,8 @@ class DashPattern {
     double base = std::floor(std::max(0.0, t0) / period_) * period_;
     if (base > 0) base -= period_;
     for (; base <= t1; base += period_) {
-      for (const Interval& d : dashes_) {
-        const double a = base + d.a, b = base + d.b;
+      for (int i = 0; i < count_; ++i) {
+        const double a = base + dashes_[i].a, b = base + dashes_[i].b;
         if (a > t1) return;
         if (b < t0) continue;
         visit(a, b);
@@ -55,7 +55,9 @@ class DashPattern {
   struct Interval {
     double a, b;
   };
-  std::vector<Interval> dashes_;  // within one period
+  // Within one period; at most 16 dashes (32 entries: 16 read twice).
+  Interval dashes_[16];  // the first count_ are set
+  int count_ = 0;
   double period_ = 0;
 };
 

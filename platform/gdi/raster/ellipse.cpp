@@ -13,21 +13,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Largest u >= 0 with 4 u^2 Q + 4 v^2 P <= P Q, exactly, for P = (2a+1)^2,
-// Q = (2b+1)^2; T is wide enough for the products.
-template <typename T>
-long long half_width_exact(long long ha, long long hb, long long v, double estimate) {
-  const T p = static_cast<T>(2 * ha + 1) * (2 * ha + 1);
-  const T q = static_cast<T>(2 * hb + 1) * (2 * hb + 1);
-  const T rhs = p * (q - static_cast<T>(4) * v * v);
-  auto fits = [&](long long u) { return static_cast<T>(4) * u * u * q <= rhs; };
-  long long u = static_cast<long long>(estimate);
-  u = std::clamp(u, 0LL, ha);
-  while (u < ha && fits(u + 1)) ++u;
-  while (u > 0 && !fits(u)) --u;
-  return u;
-}
-
 }  // namespace
 
 DiscreteEllipse::DiscreteEllipse(long long l, long long t, long long r, long long b) {
@@ -45,26 +30,6 @@ DiscreteEllipse::DiscreteEllipse(long long l, long long t, long long r, long lon
   cy_ = t + hb_;
   p_ = static_cast<double>(2 * ha_ + 1) * static_cast<double>(2 * ha_ + 1);
   q_ = static_cast<double>(2 * hb_ + 1) * static_cast<double>(2 * hb_ + 1);
-}
-
-Run DiscreteEllipse::row(long long y) const {
-  if (y < t_ || y > b_) return Run{};
-  long long v = y - cy_;
-  if (odd_b_ && v > 0) --v;
-  long long hw = 0;
-  if (ha_ > 0) {
-    const double vv = static_cast<double>(v);
-    const double est =
-        (static_cast<double>(ha_) + 0.5) * std::sqrt(std::max(0.0, 1.0 - 4.0 * vv * vv / q_));
-    if (ha_ < (1 << 13) && hb_ < (1 << 13)) {
-      hw = half_width_exact<long long>(ha_, hb_, v, est);
-    } else if (ha_ < (1 << 28) && hb_ < (1 << 28)) {
-      hw = half_width_exact<i128>(ha_, hb_, v, est);
-    } else {
-      hw = std::clamp(static_cast<long long>(est), 0LL, ha_);
-    }
-  }
-  return Run{cx_ - hw, cx_ + hw + odd_a_};
 }
 
 DiscreteEllipse::OutlineRow DiscreteEllipse::outline_row(long long y) const {

@@ -8,17 +8,28 @@
 // Also the angle tests of arcs and pies. Depends on surface.h.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/thin_line.h"
 
 namespace platform::raster {
 
+// A run of pixels in one row, inclusive; empty when x0 > x1. 32-bit, so a
+// run moves as one register: ends beyond +-2^30 are cut there, far outside
+// any surface, which changes no pixel that can show.
 struct Run {
-  long long x0 = 0, x1 = -1;  // inclusive; empty when x0 > x1
+  int x0 = 0, x1 = -1;
   bool empty() const { return x0 > x1; }
 };
+constexpr long long kFarEnd = 1LL << 30;
+inline Run make_run(long long x0, long long x1) {
+  return Run{static_cast<int>(std::clamp(x0, -kFarEnd, kFarEnd)),
+             static_cast<int>(std::clamp(x1, -kFarEnd, kFarEnd))};
+}
 
 class DiscreteEllipse {
  public:
@@ -33,8 +44,9 @@ class DiscreteEllipse {
   long long centre_x() const { return cx_; }
   long long centre_y() const { return cy_; }
 
-  // Row y of the filled set; empty outside the box.
-  Run row(long long y) const;
+  // Row y of the filled set; empty outside the box. With `hw`, *hw is a
+  // guess at the row's half width (negative: none) and receives it.
+  Run row(long long y, long long* hw = nullptr) const;
 
   // Row y of the outline (up to two runs) and of the interior, computed from
   // the filled rows y - 1, y and y + 1.
@@ -44,11 +56,12 @@ class DiscreteEllipse {
   OutlineRow outline_row(long long y) const;
   static OutlineRow outline_of(const Run& up, const Run& row, const Run& down);
 
-  // Walks rows downward computing each filled row once.
+  // Walks rows downward computing each filled row once, each from the one
+  // above: the half width moves by a few pixels at a time.
   class Rows {
    public:
     Rows(const DiscreteEllipse& e, long long y)
-        : e_(e), y_(y), up_(e.row(y - 1)), row_(e.row(y)), down_(e.row(y + 1)) {}
+        : e_(e), y_(y), up_(e.row(y - 1)), row_(e.row(y)), down_(e.row(y + 1, &hw_)) {}
     long long y() const { return y_; }
     const Run& filled() const { return row_; }
     OutlineRow outline() const { return outline_of(up_, row_, down_); }
@@ -56,12 +69,13 @@ class DiscreteEllipse {
       ++y_;
       up_ = row_;
       row_ = down_;
-      down_ = e_.row(y_ + 1);
+      down_ = e_.row(y_ + 1, &hw_);
     }
 
    private:
     const DiscreteEllipse& e_;
     long long y_;
+    long long hw_ = -1;  // half width of down_, the guess for the next row
     Run up_, row_, down_;
   };
 
@@ -107,5 +121,43 @@ class ArcLength {
  private:
   std::vector<double> table_;
 };
+
+// Largest u >= 0 with 4 u^2 Q + 4 v^2 P <= P Q, exactly, for P = (2a+1)^2,
+// Q = (2b+1)^2; T is wide enough for the products.
+template <typename T>
+inline long long half_width_exact(long long ha, long long hb, long long v, double estimate) {
+  const T p = static_cast<T>(2 * ha + 1) * (2 * ha + 1);
+  const T q = static_cast<T>(2 * hb + 1) * (2 * hb + 1);
+  const T rhs = p * (q - static_cast<T>(4) * v * v);
+  auto fits = [&](long long u) { return static_cast<T>(4) * u * u * q <= rhs; };
+  long long u = static_cast<long long>(estimate);
+  u = std::clamp(u, 0LL, ha);
+  while (u < ha && fits(u + 1)) ++u;
+  while (u > 0 && !fits(u)) --u;
+  return u;
+}
+
+inline Run DiscreteEllipse::row(long long y, long long* hw_io) const {
+  if (y < t_ || y > b_) return Run{};
+  long long v = y - cy_;
+  if (odd_b_ && v > 0) --v;
+  long long hw = 0;
+  if (ha_ > 0) {
+    const long long guess = hw_io != nullptr ? *hw_io : -1;
+    auto estimate = [&] {
+      const double vv = static_cast<double>(v);
+      return (static_cast<double>(ha_) + 0.5) * std::sqrt(std::max(0.0, 1.0 - 4.0 * vv * vv / q_));
+    };
+    if (ha_ < (1 << 13) && hb_ < (1 << 13)) {
+      hw = half_width_exact<long long>(ha_, hb_, v, guess >= 0 ? guess : estimate());
+    } else if (ha_ < (1 << 28) && hb_ < (1 << 28)) {
+      hw = half_width_exact<i128>(ha_, hb_, v, estimate());
+    } else {
+      hw = std::clamp(static_cast<long long>(estimate()), 0LL, ha_);
+    }
+  }
+  if (hw_io != nullptr) *hw_io = hw;
+  return make_run(cx_ - hw, cx_ + hw + odd_a_);
+}
 
 }  // namespace platform::raster

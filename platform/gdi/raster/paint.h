@@ -32,9 +32,13 @@ bool brush_ink(const DeviceContext& dc, const Brush* brush, int rop2, Ink* out);
 inline void fill_pixels(std::uint32_t* p, int n, std::uint32_t c) {
   typedef std::uint32_t V __attribute__((vector_size(16)));
   const V v = {c, c, c, c};
+  if (n < 16) {
+    for (int i = 0; i < n; ++i) p[i] = c;
+    return;
+  }
   int i = 0;
   // Aligned stores from the first 16-byte boundary on.
-  for (; i < n && (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0; ++i) p[i] = c;
+  for (; (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0; ++i) p[i] = c;
   for (; i + 16 <= n; i += 16) {
     std::memcpy(p + i, &v, 16);
     std::memcpy(p + i + 4, &v, 16);

@@ -29,13 +29,13 @@ struct FixPt {
 struct Active {
   long long q, f, qd, rd, d, last;
   int dir;
+  // Without a branch: whether the remainder overflows is as good as random.
   void step() {
     q += qd;
     f += rd;
-    if (f > 0) {
-      ++q;
-      f -= d;
-    }
+    const long long over = -static_cast<long long>(f > 0);
+    q -= over;
+    f -= d & over;
   }
 };
 
@@ -178,19 +178,21 @@ class EdgeTable {
         y = std::max<long long>(y, edges_[next].first - 1);
         continue;
       }
-      crossings_.clear();
-      for (const Active& a : active_) crossings_.push_back(Crossing{a.q, a.dir});
-      sort_crossings();
+      // The active list stays in crossing order from row to row, so an
+      // insertion sort has next to nothing to move.
+      sort_active();
       emit_row(static_cast<int>(y), nonzero, clip, emit);
       // Step to the next row; drop edges that end here.
-      std::size_t keep = 0;
-      for (std::size_t i = 0; i < active_.size(); ++i) {
-        Active a = active_[i];
-        if (a.last <= y) continue;
+      bool ended = false;
+      for (Active& a : active_) {
+        ended |= a.last <= y;
         a.step();
-        active_[keep++] = a;
       }
-      active_.resize(keep);
+      if (ended) {
+        active_.erase(std::remove_if(active_.begin(), active_.end(),
+                                     [y](const Active& a) { return a.last <= y; }),
+                      active_.end());
+      }
     }
   }
 
@@ -198,10 +200,6 @@ class EdgeTable {
   struct Edge {
     long long x0, y0, x1, y1;
     long long first, last;  // rows whose centres the edge crosses
-    int dir;
-  };
-  struct Crossing {
-    long long x;
     int dir;
   };
 
@@ -212,20 +210,16 @@ class EdgeTable {
     return a;
   }
 
-  void sort_crossings() {
-    auto less = [](const Crossing& a, const Crossing& b) { return a.x < b.x; };
-    if (crossings_.size() > 24) {
-      std::sort(crossings_.begin(), crossings_.end(), less);
-      return;
-    }
-    for (std::size_t i = 1; i < crossings_.size(); ++i) {
-      Crossing c = crossings_[i];
+  void sort_active() {
+    for (std::size_t i = 1; i < active_.size(); ++i) {
+      if (active_[i - 1].q <= active_[i].q) continue;
+      const Active a = active_[i];
       std::size_t j = i;
-      while (j > 0 && crossings_[j - 1].x > c.x) {
-        crossings_[j] = crossings_[j - 1];
+      while (j > 0 && active_[j - 1].q > a.q) {
+        active_[j] = active_[j - 1];
         --j;
       }
-      crossings_[j] = c;
+      active_[j] = a;
     }
   }
 
@@ -235,15 +229,15 @@ class EdgeTable {
     long long open = 0;
     long long pend0 = 0, pend1 = 0;
     bool pending = false;
-    for (const Crossing& c : crossings_) {
+    for (const Active& c : active_) {
       const bool was_in = wind != 0;
       wind = nonzero ? wind + c.dir : wind ^ 1;
       const bool is_in = wind != 0;
       if (!was_in && is_in) {
-        open = c.x;
+        open = c.q;
       } else if (was_in && !is_in) {
         long long a = std::max<long long>(open, clip.x0);
-        long long b = std::min<long long>(c.x, clip.x1);
+        long long b = std::min<long long>(c.q, clip.x1);
         if (a >= b) continue;
         if (pending && a <= pend1) {
           pend1 = std::max(pend1, b);
@@ -261,7 +255,6 @@ class EdgeTable {
   int scale_;
   std::vector<Edge> edges_;
   std::vector<Active> active_;
-  std::vector<Crossing> crossings_;
 };
 
 }  // namespace platform::raster

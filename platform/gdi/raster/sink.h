@@ -21,6 +21,7 @@ class DirectSink {
   void pen_pixel(int x, int y) { paint_pixel(s_, x, y, *pen_); }
   void pen_span(int y, int x0, int x1) { span(y, x0, x1, *pen_); }
   void brush_span(int y, int x0, int x1) { span(y, x0, x1, *brush_); }
+  void prefetch(long long x, long long y) const { s_.prefetch(x, y); }
 
  private:
   void span(int y, int x0, int x1, const Ink& ink) {

@@ -33,6 +33,13 @@ struct Surface {
   Box clip;            // device coordinates, inside the bitmap
   int ox = 0, oy = 0;  // origin: device = logical + origin
   std::uint32_t* row(int y) const { return base + static_cast<std::ptrdiff_t>(y) * pitch; }
+  // A hint that pixel (x, y) will be written soon; rows beyond the surface
+  // are skipped. On surfaces larger than the cache each new row is a miss.
+  void prefetch(long long x, long long y) const {
+    if (y >= 0 && y < height && x >= 0 && x < width) {
+      __builtin_prefetch(row(static_cast<int>(y)) + x, 1);
+    }
+  }
 };
 
 // The drawing surface of `dc`: false when dc is null or holds no drawable

@@ -166,10 +166,10 @@ void walk_thin_line(const ThinLine& line, long long k0, long long k1, Visit&& vi
     }
     maj += line.major_step;
     r += step;
-    if (r >= threshold) {
-      mnr += line.minor_step;
-      r -= m2;
-    }
+    // Branch-free: for most slopes the step pattern defeats prediction.
+    const long long over = -static_cast<long long>(r >= threshold);
+    mnr += line.minor_step & over;
+    r -= m2 & over;
   }
 }
 

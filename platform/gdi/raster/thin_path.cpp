@@ -34,7 +34,16 @@ void solid_walk(const Surface& s, const ThinLine& line, long long k0, long long 
       line.steep ? line.major_step * s.pitch : static_cast<std::ptrdiff_t>(line.major_step);
   const std::ptrdiff_t minor_delta =
       line.steep ? static_cast<std::ptrdiff_t>(line.minor_step) : line.minor_step * s.pitch;
+  // Where the walk will be some steps on: on surfaces larger than the cache
+  // each new row is a miss, and asking early overlaps them.
+  constexpr int kAhead = 16;
+  const std::ptrdiff_t ahead =
+      4 *
+      (kAhead * major_delta +
+       (line.major > 0 ? (kAhead * line.minor + line.major / 2) / line.major : 0) * minor_delta);
   for (long long n = k1 - k0 + 1; n > 0; --n) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + ahead),
+                       1);
     if (kXor) {
       *p ^= c;
     } else {
@@ -42,10 +51,11 @@ void solid_walk(const Surface& s, const ThinLine& line, long long k0, long long 
     }
     p += major_delta;
     r += step;
-    if (r >= threshold) {
-      p += minor_delta;
-      r -= m2;
-    }
+    // Branch-free: for most slopes the step pattern defeats prediction,
+    // and on large surfaces the misses of the next rows overlap.
+    const long long over = -static_cast<long long>(r >= threshold);
+    p += minor_delta & over;
+    r -= m2 & over;
   }
 }
 
