@@ -17,10 +17,10 @@ using namespace platform;
 
 void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right,
                  int* bottom) {
-  *left = x - xradius;
-  *top = y - yradius;
-  *right = x + xradius;
-  *bottom = y + yradius;
+  *left = VEK__Sub(x, xradius);
+  *top = VEK__Sub(y, yradius);
+  *right = VEK__Add(x, xradius);
+  *bottom = VEK__Add(y, yradius);
 }
 
 // The products are cut toward zero, not rounded: 30 degrees at radius 100
@@ -29,10 +29,10 @@ void ArcEndPoints(int x, int y, int xradius, int yradius, int start, int end, in
                   int* ystart, int* xend, int* yend) {
   const double a = static_cast<double>(start) * 3.141592653589793 / 180.0;
   const double b = static_cast<double>(end) * 3.141592653589793 / 180.0;
-  *xstart = x + static_cast<int>(std::trunc(std::cos(a) * xradius));
-  *ystart = y - static_cast<int>(std::trunc(std::sin(a) * yradius));
-  *xend = x + static_cast<int>(std::trunc(std::cos(b) * xradius));
-  *yend = y - static_cast<int>(std::trunc(std::sin(b) * yradius));
+  *xstart = VEK__Add(x, static_cast<int>(std::trunc(std::cos(a) * xradius)));
+  *ystart = VEK__Sub(y, static_cast<int>(std::trunc(std::sin(a) * yradius)));
+  *xend = VEK__Add(x, static_cast<int>(std::trunc(std::cos(b) * xradius)));
+  *yend = VEK__Sub(y, static_cast<int>(std::trunc(std::sin(b) * yradius)));
 }
 
 namespace {
@@ -47,7 +47,8 @@ int max2(int a, int b) {
 // Refresh box of the segment from (x1, y1) to (x2, y2), one pixel larger to
 // the right and bottom, in device coordinates.
 RECT segment_box(const VEK__PageLock& lock, int x1, int y1, int x2, int y2) {
-  return lock.device_box(min2(x1, x2), min2(y1, y2), max2(x1, x2) + 1, max2(y1, y2) + 1);
+  return lock.device_box(min2(x1, x2), min2(y1, y2), VEK__Add(max2(x1, x2), 1),
+                         VEK__Add(max2(y1, y2), 1));
 }
 
 // The caller's point list as platform points; null or fewer than one point
@@ -101,8 +102,10 @@ void linerel(int dx, int dy) {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
     GetCurrentPositionEx(dc, &c);
-    LineTo(dc, c.x + dx, c.y + dy);
-    device = segment_box(lock, c.x, c.y, c.x + dx, c.y + dy);
+    const int x = VEK__Add(c.x, dx);
+    const int y = VEK__Add(c.y, dy);
+    LineTo(dc, x, y);
+    device = segment_box(lock, c.x, c.y, x, y);
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -115,7 +118,7 @@ void rectangle(int left, int top, int right, int bottom) {
   {
     VEK__PageLock lock(data);
     Polyline(lock.dc(), corners, 5);
-    device = lock.device_box(left, top, right + 1, bottom + 1);
+    device = lock.device_box(left, top, VEK__Add(right, 1), VEK__Add(bottom, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -139,7 +142,7 @@ void putpixel(int x, int y, int color) {
   {
     VEK__PageLock lock(data);
     SetPixelV(lock.dc(), x, y, rgb);
-    device = lock.device_box(x, y, x + 1, y + 1);
+    device = lock.device_box(x, y, VEK__Add(x, 1), VEK__Add(y, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -171,8 +174,8 @@ void circle(int x, int y, int radius) {
   RECT device;
   {
     VEK__PageLock lock(data);
-    Arc(lock.dc(), l, t, r, b, x + radius, y, x + radius, y);
-    device = lock.device_box(l, t, r + 1, b + 1);
+    Arc(lock.dc(), l, t, r, b, r, y, r, y);
+    device = lock.device_box(l, t, VEK__Add(r, 1), VEK__Add(b, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -186,7 +189,7 @@ void arc(int x, int y, int start, int end, int radius) {
   {
     VEK__PageLock lock(data);
     Arc(lock.dc(), l, t, r, b, xs, ys, xe, ye);
-    device = lock.device_box(l, t, r + 1, b + 1);
+    device = lock.device_box(l, t, VEK__Add(r, 1), VEK__Add(b, 1));
   }
   VEK__RefreshDeviceBox(data, device);
   data->arcX = x;
@@ -206,7 +209,7 @@ void ellipse(int x, int y, int start, int end, int xradius, int yradius) {
   {
     VEK__PageLock lock(data);
     Arc(lock.dc(), l, t, r, b, xs, ys, xe, ye);
-    device = lock.device_box(l, t, r + 1, b + 1);
+    device = lock.device_box(l, t, VEK__Add(r, 1), VEK__Add(b, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -245,7 +248,7 @@ void bar(int left, int top, int right, int bottom) {
     FillColourScope fill(data, dc);
     const RECT rect{left, top, right, bottom};
     FillRect(dc, &rect, static_cast<HBRUSH>(GetCurrentObject(dc, OBJ_BRUSH)));
-    device = lock.device_box(left, top, right + 1, bottom + 1);
+    device = lock.device_box(left, top, VEK__Add(right, 1), VEK__Add(bottom, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -255,6 +258,8 @@ void bar(int left, int top, int right, int bottom) {
 void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
   WindowData* data = VEK__GetWindowDataPtr();
   const int d = static_cast<int>(std::trunc(depth * 0.5773502691896257));
+  const int far_x = VEK__Add(right, depth);  // x of the right-hand side
+  const int far_y = VEK__Sub(top, d);        // y of the top
   RECT device;
   {
     VEK__PageLock lock(data);
@@ -265,14 +270,14 @@ void bar3d(int left, int top, int right, int bottom, int depth, int topflag) {
     }
     if (depth != 0) {
       const POINT side[4] = {
-          {right, bottom}, {right + depth, bottom - d}, {right + depth, top - d}, {right, top}};
+          {right, bottom}, {far_x, VEK__Sub(bottom, d)}, {far_x, far_y}, {right, top}};
       Polyline(dc, side, 4);
     }
     if (topflag != 0) {
-      const POINT cover[3] = {{right + depth, top - d}, {left + depth, top - d}, {left, top}};
+      const POINT cover[3] = {{far_x, far_y}, {VEK__Add(left, depth), far_y}, {left, top}};
       Polyline(dc, cover, 3);
     }
-    device = lock.device_box(left, top - d, right + depth + 1, bottom + 1);
+    device = lock.device_box(left, far_y, VEK__Add(far_x, 1), VEK__Add(bottom, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -286,7 +291,7 @@ void fillellipse(int x, int y, int xradius, int yradius) {
     VEK__PageLock lock(data);
     FillColourScope fill(data, lock.dc());
     Ellipse(lock.dc(), l, t, r, b);
-    device = lock.device_box(l, t, r + 1, b + 1);
+    device = lock.device_box(l, t, VEK__Add(r, 1), VEK__Add(b, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -314,7 +319,7 @@ void sector(int x, int y, int start, int end, int xradius, int yradius) {
     VEK__PageLock lock(data);
     FillColourScope fill(data, lock.dc());
     Pie(lock.dc(), l, t, r, b, xs, ys, xe, ye);
-    device = lock.device_box(l, t, r + 1, b + 1);
+    device = lock.device_box(l, t, VEK__Add(r, 1), VEK__Add(b, 1));
   }
   VEK__RefreshDeviceBox(data, device);
 }
@@ -342,7 +347,8 @@ void floodfill(int x, int y, int border) {
 void clearviewport() {
   WindowData* data = VEK__GetWindowDataPtr();
   const COLORREF bk = VEK__ToRGB(data->bkColor);
-  const RECT rect{0, 0, data->viewRight - data->viewLeft, data->viewBottom - data->viewTop};
+  const RECT rect{0, 0, VEK__Sub(data->viewRight, data->viewLeft),
+                  VEK__Sub(data->viewBottom, data->viewTop)};
   {
     VEK__PageLock lock(data);
     HBRUSH brush = CreateSolidBrush(bk);
@@ -362,9 +368,12 @@ void cleardevice() {
   {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
-    POINT corner{0, 0};
-    DPtoLP(dc, &corner, 1);
-    const RECT page{corner.x, corner.y, corner.x + data->width, corner.y + data->height};
+    // Page pixel (0, 0) in viewport coordinates: the origin negated.
+    POINT origin;
+    GetViewportOrgEx(dc, &origin);
+    const POINT corner{VEK__Sub(0, origin.x), VEK__Sub(0, origin.y)};
+    const RECT page{corner.x, corner.y, VEK__Add(corner.x, data->width),
+                    VEK__Add(corner.y, data->height)};
     HRGN saved = CreateRectRgn(0, 0, 0, 0);
     const bool clipped = GetClipRgn(dc, saved) == 1;
     if (clipped) SelectClipRgn(dc, nullptr);

@@ -13,6 +13,15 @@ inline platform::COLORREF VEK__ToRGB(int color) {
   return value < 16 ? VEK__Colors[value] : (value & 0xFFFFFFu);
 }
 
+// Coordinate arithmetic wraps around as the platform's 32-bit integers do:
+// absurd figures reach the surfaces as they are, never as undefined sums.
+constexpr int VEK__Add(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+constexpr int VEK__Sub(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+
 // The lowest palette index holding exactly `rgb`, or `rgb` with the marker
 // 0x03000000 so that no RGB value reads back as an index.
 int VEK__PaletteMatch(platform::COLORREF rgb);
@@ -25,11 +34,13 @@ class VEK__PageLock {
   VEK__PageLock(const VEK__PageLock&) = delete;
   VEK__PageLock& operator=(const VEK__PageLock&) = delete;
   platform::HDC dc() const { return data_->pageDC[data_->activePage]; }
-  // A half-open box of viewport coordinates in device coordinates.
+  // A half-open box of viewport coordinates in device coordinates: shifted
+  // by the page's origin, wrapping as coordinate sums do here.
   platform::RECT device_box(int left, int top, int right, int bottom) const {
-    platform::POINT corners[2] = {{left, top}, {right, bottom}};
-    platform::LPtoDP(dc(), corners, 2);
-    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    platform::POINT origin;
+    platform::GetViewportOrgEx(dc(), &origin);
+    return {VEK__Add(left, origin.x), VEK__Add(top, origin.y), VEK__Add(right, origin.x),
+            VEK__Add(bottom, origin.y)};
   }
 
  private:

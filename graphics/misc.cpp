@@ -333,7 +333,7 @@ void moverel(int dx, int dy) {
   HDC dc = VEK__GetWinvekDC();
   POINT p;
   GetCurrentPositionEx(dc, &p);
-  MoveToEx(dc, p.x + dx, p.y + dy, nullptr);
+  MoveToEx(dc, VEK__Add(p.x, dx), VEK__Add(p.y, dy), nullptr);
   VEK__ReleaseWinvekDC();
 }
 

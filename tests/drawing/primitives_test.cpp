@@ -2,6 +2,7 @@
 // current position it leaves, the arc geometry, exclusive-or reversibility,
 // flood fill and the two clears.
 // Depends on drawing_fixture.h and the library's internal header (geometry).
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -239,6 +240,44 @@ TEST_F(Primitives, ExclusiveOrDrawingRestoresThePage) {
   }
   setviewport(0, 0, kWidth, kHeight, 0);
   EXPECT_TRUE(same_page(snapshot(), before)) << "clipped";
+}
+
+// Absurd coordinates reach the surfaces without a crash, a hang or an
+// undefined sum on the way.
+TEST_F(Primitives, ExtremeCoordinatesAreHarmless) {
+  constexpr int kBig = INT_MAX, kSmall = INT_MIN;
+  const int poly[] = {kSmall, kSmall, kBig, 0, 0, kBig, kBig, kBig};
+  for (int thickness : {1, 5}) {
+    setlinestyle(DASHED_LINE, 0, thickness);
+    line(kSmall, kSmall, kBig, kBig);
+    moveto(kBig, kBig);
+    linerel(kBig, kBig);
+    lineto(kSmall, 0);
+    moverel(kSmall, kSmall);
+    rectangle(kSmall, kSmall, kBig, kBig);
+    drawpoly(4, poly);
+    putpixel(kBig, kBig, WHITE);
+    circle(kBig, kBig, kBig);
+    arc(0, 0, kSmall, kBig, kBig);
+    ellipse(kSmall, 0, 0, 360, kBig, kBig);
+    fillellipse(kBig, kSmall, kBig, kBig);
+    fillpoly(4, poly);
+    pieslice(kSmall, kSmall, 10, 100, kBig);
+    sector(0, 0, 0, 270, kBig, kSmall);
+    bar3d(kSmall, kSmall, kBig, kBig, kBig, 1);
+    bar(kSmall, kSmall, kBig, kBig);
+    floodfill(kBig, kSmall, WHITE);
+  }
+  std::vector<std::uint8_t> block(imagesize(0, 0, 9, 9));
+  for (int corner : {kBig, kSmall}) {
+    setviewport(corner, corner, corner / -2, kSmall, 1);
+    clearviewport();
+    cleardevice();
+    line(0, 0, 10, 10);
+    getimage(kBig, kBig, kBig - 9, kBig - 9, block.data());
+    putimage(kBig, kSmall, block.data(), XOR_PUT);
+    EXPECT_EQ(getdisplaycolor(RED), -1);
+  }
 }
 
 TEST_F(Primitives, PixelsIgnoreTheWriteMode) {
