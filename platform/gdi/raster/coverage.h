@@ -15,6 +15,7 @@ namespace platform::raster {
 
 class Coverage {
  public:
+  static constexpr bool kDirect = false;
   // Empties both masks over `area` (device pixels, already clipped); false
   // when the memory cannot be had.
   bool reset(const Box& area);

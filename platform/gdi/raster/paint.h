@@ -32,13 +32,17 @@ bool brush_ink(const DeviceContext& dc, const Brush* brush, int rop2, Ink* out);
 inline void fill_pixels(std::uint32_t* p, int n, std::uint32_t c) {
   typedef std::uint32_t V __attribute__((vector_size(16)));
   const V v = {c, c, c, c};
-  if (n < 16) {
-    for (int i = 0; i < n; ++i) p[i] = c;
+  if (n < 4) {
+    if (n > 0) p[0] = c;
+    if (n > 1) p[1] = c;
+    if (n > 2) p[2] = c;
     return;
   }
   int i = 0;
-  // Aligned stores from the first 16-byte boundary on.
-  for (; (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0; ++i) p[i] = c;
+  if (n >= 64) {
+    // Aligned stores from the first 16-byte boundary on.
+    for (; (reinterpret_cast<std::uintptr_t>(p + i) & 15) != 0; ++i) p[i] = c;
+  }
   for (; i + 16 <= n; i += 16) {
     std::memcpy(p + i, &v, 16);
     std::memcpy(p + i + 4, &v, 16);
@@ -46,7 +50,8 @@ inline void fill_pixels(std::uint32_t* p, int n, std::uint32_t c) {
     std::memcpy(p + i + 12, &v, 16);
   }
   for (; i + 4 <= n; i += 4) std::memcpy(p + i, &v, 16);
-  for (; i < n; ++i) p[i] = c;
+  // The last four, overlapping what is done: no loop over the remainder.
+  if (i < n) std::memcpy(p + n - 4, &v, 16);
 }
 
 // n pixels from s to d (not overlapping); long rows go to memcpy.
@@ -55,17 +60,34 @@ inline void copy_pixels(std::uint32_t* d, const std::uint32_t* s, int n) {
     std::memcpy(d, s, static_cast<std::size_t>(n) * 4);
     return;
   }
+  if (n < 4) {
+    for (int i = 0; i < n; ++i) d[i] = s[i];
+    return;
+  }
   typedef std::uint32_t V __attribute__((vector_size(16)));
   int i = 0;
-  for (; i < n && (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i) d[i] = s[i];
-  for (; i + 8 <= n; i += 8) {
-    V a, b;
+  for (; (reinterpret_cast<std::uintptr_t>(d + i) & 15) != 0; ++i) d[i] = s[i];
+  for (; i + 16 <= n; i += 16) {
+    V a, b, c, e;
     std::memcpy(&a, s + i, 16);
     std::memcpy(&b, s + i + 4, 16);
+    std::memcpy(&c, s + i + 8, 16);
+    std::memcpy(&e, s + i + 12, 16);
     std::memcpy(d + i, &a, 16);
     std::memcpy(d + i + 4, &b, 16);
+    std::memcpy(d + i + 8, &c, 16);
+    std::memcpy(d + i + 12, &e, 16);
   }
-  for (; i < n; ++i) d[i] = s[i];
+  for (; i + 4 <= n; i += 4) {
+    V a;
+    std::memcpy(&a, s + i, 16);
+    std::memcpy(d + i, &a, 16);
+  }
+  if (i < n) {  // the last four again, overlapping
+    V a;
+    std::memcpy(&a, s + n - 4, 16);
+    std::memcpy(d + n - 4, &a, 16);
+  }
 }
 
 void paint_span_general(const Surface& s, int y, int x0, int x1, const Ink& ink);

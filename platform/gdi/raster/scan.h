@@ -27,7 +27,8 @@ struct FixPt {
 // ceil(N / d) for the current row, with remainder f = N - q d in (-d, 0];
 // each row adds qd d + rd to N.
 struct Active {
-  long long q, f, qd, rd, d, last;
+  long long q, f, qd, rd, d;
+  int last;  // last row, cut to the int range (rows beyond never show)
   int dir;
   // Without a branch: whether the remainder overflows is as good as random.
   void step() {
@@ -158,6 +159,16 @@ class EdgeTable {
   // `clip`: rows ascending, spans ascending and disjoint, already clipped.
   template <typename Emit>
   void scan(bool nonzero, const Box& clip, Emit&& emit) {
+    if (nonzero) {
+      scan_rule<true>(clip, emit);
+    } else {
+      scan_rule<false>(clip, emit);
+    }
+  }
+
+ private:
+  template <bool kNonzero, typename Emit>
+  void scan_rule(const Box& clip, Emit& emit) {
     if (edges_.empty() || clip.empty()) return;
     std::sort(edges_.begin(), edges_.end(),
               [](const Edge& a, const Edge& b) { return a.first < b.first; });
@@ -181,13 +192,8 @@ class EdgeTable {
       // The active list stays in crossing order from row to row, so an
       // insertion sort has next to nothing to move.
       sort_active();
-      emit_row(static_cast<int>(y), nonzero, clip, emit);
-      // Step to the next row; drop edges that end here.
-      bool ended = false;
-      for (Active& a : active_) {
-        ended |= a.last <= y;
-        a.step();
-      }
+      // Spans of this row, stepping each edge on to the next row on the way.
+      const bool ended = emit_row<kNonzero>(static_cast<int>(y), clip, emit);
       if (ended) {
         active_.erase(std::remove_if(active_.begin(), active_.end(),
                                      [y](const Active& a) { return a.last <= y; }),
@@ -196,7 +202,6 @@ class EdgeTable {
     }
   }
 
- private:
   struct Edge {
     long long x0, y0, x1, y1;
     long long first, last;  // rows whose centres the edge crosses
@@ -205,7 +210,7 @@ class EdgeTable {
 
   Active start(const Edge& e, long long y) const {
     Active a = start_edge(FixPt{e.x0, e.y0}, FixPt{e.x1, e.y1}, y, scale_);
-    a.last = e.last;
+    a.last = static_cast<int>(std::min<long long>(e.last, INT32_MAX));
     a.dir = e.dir;
     return a;
   }
@@ -223,21 +228,26 @@ class EdgeTable {
     }
   }
 
-  template <typename Emit>
-  void emit_row(int y, bool nonzero, const Box& clip, Emit& emit) {
+  // Emits the spans of row y and steps the edges; true when an edge ends.
+  template <bool kNonzero, typename Emit>
+  bool emit_row(int y, const Box& clip, Emit& emit) {
     int wind = 0;
     long long open = 0;
     long long pend0 = 0, pend1 = 0;
     bool pending = false;
-    for (const Active& c : active_) {
+    bool ended = false;
+    for (Active& c : active_) {
+      const long long x = c.q;
+      ended |= c.last <= y;
+      c.step();
       const bool was_in = wind != 0;
-      wind = nonzero ? wind + c.dir : wind ^ 1;
+      wind = kNonzero ? wind + c.dir : wind ^ 1;
       const bool is_in = wind != 0;
       if (!was_in && is_in) {
-        open = c.q;
+        open = x;
       } else if (was_in && !is_in) {
-        long long a = std::max<long long>(open, clip.x0);
-        long long b = std::min<long long>(c.q, clip.x1);
+        const long long a = std::max<long long>(open, clip.x0);
+        const long long b = std::min<long long>(x, clip.x1);
         if (a >= b) continue;
         if (pending && a <= pend1) {
           pend1 = std::max(pend1, b);
@@ -250,6 +260,7 @@ class EdgeTable {
       }
     }
     if (pending) emit(y, static_cast<int>(pend0), static_cast<int>(pend1));
+    return ended;
   }
 
   int scale_;

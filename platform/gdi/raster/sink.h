@@ -3,18 +3,20 @@
 // result is that of the coverage without building it. In every other mode
 // into a Coverage, which paints each pixel once with the pen on top.
 // Both offer area(), pen_pixel (inside area), pen_span and brush_span.
-// Depends on coverage.h and paint.h.
+// Depends on coverage.h, paint.h and thin_path.h.
 #pragma once
 
 #include <algorithm>
 
 #include "platform/gdi/raster/coverage.h"
 #include "platform/gdi/raster/paint.h"
+#include "platform/gdi/raster/thin_path.h"
 
 namespace platform::raster {
 
 class DirectSink {
  public:
+  static constexpr bool kDirect = true;
   DirectSink(const Surface& s, const Ink* pen, const Ink* brush)
       : s_(s), pen_(pen), brush_(brush) {}
   const Box& area() const { return s_.clip; }
@@ -22,9 +24,16 @@ class DirectSink {
   void pen_span(int y, int x0, int x1) { span(y, x0, x1, *pen_); }
   void brush_span(int y, int x0, int x1) { span(y, x0, x1, *brush_); }
   void prefetch(long long x, long long y) const { s_.prefetch(x, y); }
+  // A solid one-pixel segment's clipped steps with the pixel-pointer walk,
+  // when the pen's ink allows it; false otherwise.
+  bool solid_segment(const ThinLine& line, long long k0, long long k1) {
+    if (pen_->patterned || pen_->rop2 != R2_COPYPEN) return false;
+    solid_walk<false>(s_, line, k0, k1, pen_->fg);
+    return true;
+  }
 
  private:
-  void span(int y, int x0, int x1, const Ink& ink) {
+  __attribute__((always_inline)) void span(int y, int x0, int x1, const Ink& ink) {
     if (y < s_.clip.y0 || y >= s_.clip.y1) return;
     x0 = std::max(x0, s_.clip.x0);
     x1 = std::min(x1, s_.clip.x1);

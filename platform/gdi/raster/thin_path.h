@@ -23,12 +23,81 @@ struct IPt {
 // Half the width of a one-pixel pen: the square cap of every dash.
 constexpr double kThinCap = 0.5;
 
+// Steps k0..k1 of a clipped line in one solid colour, copied or
+// exclusive-ored, with a pixel pointer.
+template <bool kXor, bool kPrefetch>
+inline void solid_walk_as(const Surface& s, const ThinLine& line, long long k0, long long k1,
+                          std::uint32_t c) {
+  long long off = line.offset(k0);
+  const long long m2 = 2 * line.major, step = 2 * line.minor;
+  long long r, threshold;
+  if (line.major == 0) {
+    r = -1;
+    threshold = 1;
+  } else if (line.minor_step > 0) {
+    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor - line.major -
+                               static_cast<i128>(off) * m2);
+    threshold = 1;
+  } else {
+    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor + line.major -
+                               static_cast<i128>(off) * m2) -
+        m2;
+    threshold = 0;
+  }
+  const long long x = line.steep ? line.x0 + line.minor_step * off : line.x0 + line.major_step * k0;
+  const long long y = line.steep ? line.y0 + line.major_step * k0 : line.y0 + line.minor_step * off;
+  std::uint32_t* p = s.row(static_cast<int>(y)) + x;
+  const std::ptrdiff_t major_delta =
+      line.steep ? line.major_step * s.pitch : static_cast<std::ptrdiff_t>(line.major_step);
+  const std::ptrdiff_t minor_delta =
+      line.steep ? static_cast<std::ptrdiff_t>(line.minor_step) : line.minor_step * s.pitch;
+  // Where the walk will be some steps on: on surfaces larger than the cache
+  // each new row is a miss, and asking early overlaps them.
+  constexpr int kAhead = 16;
+  const std::ptrdiff_t ahead =
+      4 *
+      (kAhead * major_delta +
+       (line.major > 0 ? (kAhead * line.minor + line.major / 2) / line.major : 0) * minor_delta);
+  for (long long n = k1 - k0 + 1; n > 0; --n) {
+    if (kPrefetch) {
+      __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + ahead),
+                         1);
+    }
+    if (kXor) {
+      *p ^= c;
+    } else {
+      *p = c;
+    }
+    p += major_delta;
+    r += step;
+    // Branch-free: for most slopes the step pattern defeats prediction,
+    // and on large surfaces the misses of the next rows overlap.
+    const long long over = -static_cast<long long>(r >= threshold);
+    p += minor_delta & over;
+    r -= m2 & over;
+  }
+}
+
+// Surfaces larger than this miss the cache on every new row.
+constexpr std::ptrdiff_t kCachedSurface = 4 << 20;
+
+template <bool kXor>
+inline void solid_walk(const Surface& s, const ThinLine& line, long long k0, long long k1,
+                       std::uint32_t c) {
+  if (s.pitch * s.height * 4 > kCachedSurface) {
+    solid_walk_as<kXor, true>(s, line, k0, k1, c);
+  } else {
+    solid_walk_as<kXor, false>(s, line, k0, k1, c);
+  }
+}
+
 // One segment, both ends included, painted straight onto the surface.
 void paint_thin_segment(const Surface& s, IPt a, IPt b, const Ink& ink, const DashPattern& dashes);
 
 // The pixels of a polyline (closed: back to its first point) into
 // sink.pen_pixel, inside sink.area(); `phase` is the arc length already run
-// before the first point. Returns the arc length at the end.
+// before the first point. Returns the arc length at the end (dashed pens;
+// a solid pen does not measure).
 template <typename Sink>
 double thin_path(Sink& sink, const IPt* pts, std::size_t n, bool closed, const DashPattern& dashes,
                  double phase = 0) {
@@ -45,10 +114,18 @@ double thin_path(Sink& sink, const IPt* pts, std::size_t n, bool closed, const D
   for (std::size_t i = 0; i < segs; ++i) {
     const IPt a = pts[i], b = pts[(i + 1) % n];
     const ThinLine line(a.x, a.y, b.x, b.y);
-    const double len = std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
+    const double len =
+        dashes.solid() ? 0.0
+                       : std::hypot(static_cast<double>(b.x - a.x), static_cast<double>(b.y - a.y));
     long long k0 = 0, k1 = 0;
     if (line.clip(area, &k0, &k1)) {
       if (dashes.solid()) {
+        if constexpr (Sink::kDirect) {
+          if (sink.solid_segment(line, k0, k1)) {
+            phase += len;
+            continue;
+          }
+        }
         walk_thin_line(line, k0, k1, [&](int x, int y, long long) { sink.pen_pixel(x, y); });
       } else {
         const double per_step = line.major > 0 ? len / static_cast<double>(line.major) : 0;
