@@ -137,7 +137,8 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
   std::memcpy(out + 18, &desc.bmBitsPixel, 2);
   void* pixels = out + kHeaderSize;
   std::memcpy(out + kPointerAt, &pixels, sizeof pixels);
-  GetBitmapBits(block.bitmap(), desc.bmHeight * desc.bmWidthBytes, pixels);
+  GetBitmapBits(block.bitmap(), static_cast<LONG>(std::int64_t{desc.bmHeight} * desc.bmWidthBytes),
+                pixels);
 }
 
 // The header comes from the caller and is checked before it is trusted: an
