@@ -86,6 +86,8 @@ bool AskFrameExtents(Connection& c, long extents[4]) {
   XFlush(c.dpy);
 
   bool got = false;
+  // A window manager that lists the request answers at once; one still
+  // starting up may not, and then the fallback serves.
   std::int64_t deadline = MonotonicMs() + 500;
   while (!got && !c.dead && MonotonicMs() < deadline) {
     XEvent ev;
@@ -141,6 +143,7 @@ void Measure(Connection& c) {
 
 class X11Backend : public Backend {
  public:
+  explicit X11Backend(std::shared_ptr<Connection> keep) : keep_(std::move(keep)) {}
   const char* name() const override { return "x11"; }
 
   std::unique_ptr<ThreadLink> connect() override {
@@ -179,6 +182,12 @@ class X11Backend : public Backend {
       std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
     }
   }
+
+ private:
+  // Kept open for the life of the process: a server that resets when its
+  // last client leaves would otherwise reset between this connection and
+  // the first window's, and refuse that one.
+  std::shared_ptr<Connection> keep_;
 };
 
 }  // namespace
@@ -227,7 +236,7 @@ std::unique_ptr<Backend> CreateX11Backend() {
   auto probe = x11::Connection::Open();
   if (!probe) return nullptr;
   x11::Measure(*probe);
-  return std::make_unique<x11::X11Backend>();
+  return std::make_unique<x11::X11Backend>(std::move(probe));
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
@@ -122,6 +123,9 @@ class MessageBox {
       if (b >= 0x80 && b < 0xA0) ch = '?';
     }
     XStoreName(dpy_, win_, latin.c_str());
+    long pid = static_cast<long>(::getpid());
+    XChangeProperty(dpy_, win_, c_.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
     Atom protocols[] = {c_.atoms.wm_delete_window};
     XSetWMProtocols(dpy_, win_, protocols, 1);
     Atom type = c_.atoms.net_wm_window_type_dialog;

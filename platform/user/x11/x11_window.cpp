@@ -567,7 +567,9 @@ bool X11Window::on_key(XKeyEvent& e, bool press) {
   }
   int first = -1;
   std::size_t next = 0;
-  if (!IsCharacterlessKey(vk)) {
+  if (IsCharacterlessKey(vk)) {
+    next = chars.size();  // Delete brings 0x7F, which is no character here
+  } else {
     if (!chars.empty()) {
       if (auto b = UnicodeToCp1252(chars[0])) first = *b;
       next = 1;

@@ -1,0 +1,225 @@
+// The X11 backend's speed under a private Xvfb, each figure beside its
+// reference in the same run:
+//   DrawToServer      putpixel until the pixel is read back from the server
+//                     (median, 99th percentile) beside the same read-back of
+//                     a bare XPutImage, and one 60 Hz frame
+//   FullWindowPaint   whole-window paints (page switches) per second beside
+//                     bare XShmPutImage + XSync of the same size
+//   PutpixelShown     a putpixel loop with its window shown beside the same
+//                     loop on the headless backend (child processes)
+// Depends on the public interface, the testing header, Xlib with MIT-SHM,
+// the X11 test kit and Google Benchmark.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <benchmark/benchmark.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "graphics/winvek.h"
+#include "graphics/winvek_testing.h"
+#include "tests/x11/testkit.h"
+
+using namespace x11test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kW = 640, kH = 480;
+
+double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * (v.size() - 1) + 0.5))];
+}
+
+// Waits until the server shows `rgb` at (x, y) of `w`, reading it back.
+void AwaitPixel(Observer& o, Window w, int x, int y, std::uint32_t rgb) {
+  auto end = Clock::now() + std::chrono::seconds(2);
+  while (o.grab(w, x, y, 1, 1)[0] != rgb && Clock::now() < end) {
+  }
+}
+
+struct Shown {
+  int number = -1;
+  Window xid = 0;
+};
+
+Shown OpenShown(Observer& o, const char* title) {
+  Shown s;
+  s.number = initwindow(kW, kH, title, 20, 20);
+  s.xid = o.find(title);
+  return s;
+}
+
+void DrawToServer(benchmark::State& state) {
+  Observer o(ProcessServer().display());
+  Shown win = OpenShown(o, "Latency bench");
+  GC gc = XCreateGC(o.dpy(), win.xid, 0, nullptr);
+  std::vector<double> ours, bare;
+  const int samples = 400;
+  for (auto _ : state) {
+    for (int i = 0; i < samples; ++i) {
+      const int x = (i * 37) % kW, y = (i * 53) % kH;
+      const std::uint32_t rgb = (i & 1) ? 0x10E020 : 0xE02010;
+      auto t0 = Clock::now();
+      putpixel(x, y, COLOR((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+      AwaitPixel(o, win.xid, x, y, rgb);
+      ours.push_back(Us(Clock::now() - t0));
+
+      // The reference: the pixel put by hand on our own connection, then
+      // the same read-back.
+      const std::uint32_t other = rgb ^ 0x0F0F0F;
+      t0 = Clock::now();
+      XSetForeground(o.dpy(), gc, other);
+      XDrawPoint(o.dpy(), win.xid, gc, x, y);
+      XFlush(o.dpy());
+      AwaitPixel(o, win.xid, x, y, other);
+      bare.push_back(Us(Clock::now() - t0));
+    }
+  }
+  XFreeGC(o.dpy(), gc);
+  closegraph();
+  state.counters["ours_median_us"] = Percentile(ours, 0.5);
+  state.counters["ours_p99_us"] = Percentile(ours, 0.99);
+  state.counters["bare_median_us"] = Percentile(bare, 0.5);
+  state.counters["bare_p99_us"] = Percentile(bare, 0.99);
+  state.counters["frame_60hz_us"] = 1e6 / 60;
+}
+BENCHMARK(DrawToServer)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Bare XShmPutImage + XSync of a whole window, alternating two images.
+double BareShmFramesPerSecond(Display* dpy, Window w, int frames) {
+  Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
+  int depth = DefaultDepth(dpy, DefaultScreen(dpy));
+  XShmSegmentInfo seg[2]{};
+  XImage* img[2]{};
+  for (int i = 0; i < 2; ++i) {
+    img[i] = XShmCreateImage(dpy, visual, depth, ZPixmap, nullptr, &seg[i], kW, kH);
+    seg[i].shmid = shmget(IPC_PRIVATE, img[i]->bytes_per_line * kH, IPC_CREAT | 0600);
+    seg[i].shmaddr = img[i]->data = static_cast<char*>(shmat(seg[i].shmid, nullptr, 0));
+    seg[i].readOnly = False;
+    std::fill_n(reinterpret_cast<std::uint32_t*>(img[i]->data), kW * kH, i ? 0x2040C0u : 0xC04020u);
+    XShmAttach(dpy, &seg[i]);
+  }
+  XSync(dpy, False);
+  for (int i = 0; i < 2; ++i) shmctl(seg[i].shmid, IPC_RMID, nullptr);
+  GC gc = XCreateGC(dpy, w, 0, nullptr);
+  auto t0 = Clock::now();
+  for (int f = 0; f < frames; ++f) {
+    XShmPutImage(dpy, w, gc, img[f & 1], 0, 0, 0, 0, kW, kH, False);
+    XSync(dpy, False);
+  }
+  double seconds = Us(Clock::now() - t0) / 1e6;
+  XFreeGC(dpy, gc);
+  for (int i = 0; i < 2; ++i) {
+    XShmDetach(dpy, &seg[i]);
+    img[i]->data = nullptr;
+    XDestroyImage(img[i]);
+    shmdt(seg[i].shmaddr);
+  }
+  XSync(dpy, False);
+  return frames / seconds;
+}
+
+void FullWindowPaint(benchmark::State& state) {
+  Observer o(ProcessServer().display());
+  Shown win = OpenShown(o, "Paint bench");
+  setactivepage(1);
+  setfillstyle(SOLID_FILL, COLOR(32, 64, 192));
+  bar(0, 0, kW, kH);
+  setactivepage(0);
+  setfillstyle(SOLID_FILL, COLOR(192, 64, 32));
+  bar(0, 0, kW, kH);
+  vektest::wait_idle(win.number);
+  const int frames = 600;
+  double ours = 0, bare = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    for (int f = 0; f < frames; ++f) {
+      const long before = vektest::paint_count(win.number);
+      setvisualpage((f + 1) & 1);
+      while (vektest::paint_count(win.number) == before) std::this_thread::yield();
+    }
+    // The last frame has reached the server once its colour reads back.
+    AwaitPixel(o, win.xid, kW - 1, kH - 1, (frames & 1) ? 0x2040C0u : 0xC04020u);
+    ours = frames / (Us(Clock::now() - t0) / 1e6);
+    bare = BareShmFramesPerSecond(o.dpy(), win.xid, frames);
+  }
+  closegraph();
+  state.counters["ours_frames_per_s"] = ours;
+  state.counters["bare_shm_frames_per_s"] = bare;
+  state.counters["ratio"] = ours / bare;
+}
+BENCHMARK(FullWindowPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Child: putpixel for a while with a window of the backend in VEK_BACKEND,
+// printing the calls per second.
+int PutpixelChild() {
+  initwindow(kW, kH, "Putpixel bench", 40, 40);
+  vektest::wait_idle(0);
+  const auto span = std::chrono::milliseconds(1200);
+  long calls = 0;
+  unsigned seed = 99;
+  auto t0 = Clock::now();
+  while (Clock::now() - t0 < span) {
+    for (int i = 0; i < 256; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      putpixel(static_cast<int>((seed >> 8) % kW), static_cast<int>((seed >> 3) % kH),
+               static_cast<int>(seed >> 16) & 15);
+    }
+    calls += 256;
+  }
+  double rate = calls / (Us(Clock::now() - t0) / 1e6);
+  closegraph();
+  std::printf("%.0f\n", rate);
+  return 0;
+}
+
+double ChildRate(const std::string& backend) {
+  Child c({"/proc/self/exe", "--putpixel-child"}, {"VEK_BACKEND=" + backend});
+  std::string line;
+  if (!c.read_line(line, 20000)) return 0;
+  c.wait(5000);
+  return std::atof(line.c_str());
+}
+
+void PutpixelShown(benchmark::State& state) {
+  std::vector<double> shown, headless;
+  for (auto _ : state) {
+    for (int round = 0; round < 3; ++round) {
+      shown.push_back(ChildRate("x11"));
+      headless.push_back(ChildRate("headless"));
+    }
+  }
+  const double s = Percentile(shown, 0.5), h = Percentile(headless, 0.5);
+  state.counters["x11_calls_per_s"] = s;
+  state.counters["headless_calls_per_s"] = h;
+  state.counters["ratio"] = h > 0 ? s / h : 0;
+}
+BENCHMARK(PutpixelShown)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--putpixel-child") == 0) return PutpixelChild();
+  UseServerForProcess(false);
+  if (!ProcessServer().ok()) {
+    std::fprintf(stderr, "bench_x11: could not start Xvfb\n");
+    return 1;
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,104 @@
+// Endings of a user program under Xvfb (no window manager), each in a probe
+// process of its own: a close request ends it with status 0 when the close
+// flag is set and is ignored otherwise; the no-current-window error box
+// waits until it is dismissed, after which the program ends with status 0;
+// killing the X server while the program draws does not crash it.
+// Depends on the test kit, the probe and sendclose helpers, and xdotool.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "tests/x11/testkit.h"
+
+using namespace x11test;
+
+namespace {
+
+class ServerEnv : public testing::Environment {
+ public:
+  void SetUp() override { UseServerForProcess(false); }
+};
+testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
+
+std::string Id(Window w) { return std::to_string(w); }
+
+TEST(X11Process, CloseRequestEndsTheProgramWhenTheCloseFlagIsSet) {
+  Child probe({HelperPath("x11_probe"), "close", "1"});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 10000));
+  ASSERT_EQ(line, "ready");
+  Observer o(ProcessServer().display());
+  Window w = o.find_of("Probe close", probe.pid());
+  ASSERT_NE(w, 0u);
+  ASSERT_EQ(RunCommand({HelperPath("sendclose"), Id(w)}), 0);
+  EXPECT_EQ(probe.wait(5000), 0);
+}
+
+TEST(X11Process, CloseRequestIsIgnoredWithoutTheCloseFlag) {
+  Child probe({HelperPath("x11_probe"), "close", "0"});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 10000));
+  Observer o(ProcessServer().display());
+  Window w = o.find_of("Probe close", probe.pid());
+  ASSERT_NE(w, 0u);
+  ASSERT_EQ(RunCommand({HelperPath("sendclose"), Id(w)}), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(probe.running());
+  EXPECT_TRUE(o.viewable(w));
+  // The program goes on as before. (Its window may be gone before xdotool
+  // sends the key's release, so xdotool's own status tells nothing.)
+  Xdo({"key", "--window", Id(w), "q"});
+  ASSERT_TRUE(probe.read_line(line, 5000));
+  EXPECT_EQ(line, "key 113");
+  EXPECT_EQ(probe.wait(5000), 0);
+}
+
+TEST(X11Process, NoCurrentWindowErrorBoxWaitsUntilDismissed) {
+  struct Case {
+    const char* how;
+    std::function<void(Observer&, Window)> dismiss;
+  };
+  const Case cases[] = {
+      {"Enter", [](Observer&, Window) { Xdo({"key", "Return"}); }},
+      {"Escape", [](Observer&, Window) { Xdo({"key", "Escape"}); }},
+      {"Space", [](Observer&, Window) { Xdo({"key", "space"}); }},
+      {"close box", [](Observer&, Window w) { RunCommand({HelperPath("sendclose"), Id(w)}); }},
+      {"click on OK",
+       [](Observer& o, Window w) {
+         int x, y, width, height;
+         o.geometry(w, &x, &y, &width, &height);
+         // The button is centred at the bottom, 23 high, 12 from the edge.
+         Xdo({"mousemove", "--window", Id(w), std::to_string(width / 2),
+              std::to_string(height - 12 - 11), "click", "1"});
+       }},
+  };
+  for (const Case& c : cases) {
+    Child probe({HelperPath("x11_probe"), "nowindow"});
+    Observer o(ProcessServer().display());
+    Window box = o.find_of("Error", probe.pid());
+    ASSERT_NE(box, 0u) << c.how;
+    EXPECT_TRUE(Eventually([&] { return o.viewable(box); })) << c.how;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(probe.running()) << c.how;  // waiting for the user
+    c.dismiss(o, box);
+    EXPECT_EQ(probe.wait(5000), 0) << c.how;
+    std::string line;
+    EXPECT_FALSE(probe.read_line(line, 100)) << c.how << ": " << line;
+  }
+}
+
+TEST(X11Process, ProgramSurvivesTheLossOfTheServer) {
+  XServer own;
+  ASSERT_TRUE(own.ok());
+  Child probe({HelperPath("x11_probe"), "draw"}, {"DISPLAY=" + own.display()});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 10000));
+  ASSERT_EQ(line, "ready");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  own.kill_server();
+  ASSERT_TRUE(probe.read_line(line, 10000));
+  EXPECT_EQ(line, "survived 1");
+  EXPECT_EQ(probe.wait(5000), 0);
+}
+
+}  // namespace
