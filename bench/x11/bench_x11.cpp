@@ -3,11 +3,12 @@
 //   DrawToServer      putpixel until the pixel is read back from the server
 //                     (median, 99th percentile) beside the same read-back of
 //                     a bare XPutImage, and one 60 Hz frame
-//   FullWindowPaint   whole-window paints (page switches) per second beside
-//                     bare XShmPutImage + XSync of the same size
+//   FullWindowPaint   whole-window paints through the backend per second
+//                     beside bare XShmPutImage + XSync of the same size
 //   PutpixelShown     a putpixel loop with its window shown beside the same
 //                     loop on the headless backend (child processes)
-// Depends on the public interface, the testing header, Xlib with MIT-SHM,
+// Depends on the public interface, the testing header, the window and
+// surface services, Xlib with MIT-SHM,
 // the X11 test kit and Google Benchmark.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -27,6 +28,8 @@
 
 #include "graphics/winvek.h"
 #include "graphics/winvek_testing.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/user.h"
 #include "tests/x11/testkit.h"
 
 using namespace x11test;
@@ -132,34 +135,78 @@ double BareShmFramesPerSecond(Display* dpy, Window w, int frames) {
   return frames / seconds;
 }
 
+// The backend's paint path alone, driven by UpdateWindow on the window's own
+// thread: the message loop lets a window paint at most once a millisecond,
+// which would measure that pacing instead.
+platform::HDC g_pages[2];
+int g_shown = 0;
+
+platform::LRESULT PagePaintProc(platform::HWND hwnd, platform::UINT message,
+                                platform::WPARAM wparam, platform::LPARAM lparam) {
+  using namespace platform;
+  if (message != WM_PAINT) return DefWindowProcA(hwnd, message, wparam, lparam);
+  PAINTSTRUCT ps{};
+  HDC dc = BeginPaint(hwnd, &ps);
+  BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+         ps.rcPaint.bottom - ps.rcPaint.top, g_pages[g_shown], ps.rcPaint.left, ps.rcPaint.top,
+         SRCCOPY);
+  EndPaint(hwnd, &ps);
+  return 0;
+}
+
 void FullWindowPaint(benchmark::State& state) {
+  using namespace platform;
   Observer o(ProcessServer().display());
-  Shown win = OpenShown(o, "Paint bench");
-  setactivepage(1);
-  setfillstyle(SOLID_FILL, COLOR(32, 64, 192));
-  bar(0, 0, kW, kH);
-  setactivepage(0);
-  setfillstyle(SOLID_FILL, COLOR(192, 64, 32));
-  bar(0, 0, kW, kH);
-  vektest::wait_idle(win.number);
-  const int frames = 600;
-  double ours = 0, bare = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int f = 0; f < frames; ++f) {
-      const long before = vektest::paint_count(win.number);
-      setvisualpage((f + 1) & 1);
-      while (vektest::paint_count(win.number) == before) std::this_thread::yield();
-    }
-    // The last frame has reached the server once its colour reads back.
-    AwaitPixel(o, win.xid, kW - 1, kH - 1, (frames & 1) ? 0x2040C0u : 0xC04020u);
-    ours = frames / (Us(Clock::now() - t0) / 1e6);
-    bare = BareShmFramesPerSecond(o.dpy(), win.xid, frames);
+  WNDCLASSEXA wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = PagePaintProc;
+  wc.lpszClassName = "PaintBench";
+  RegisterClassExA(&wc);
+  const int fx = GetSystemMetrics(SM_CXDLGFRAME), fy = GetSystemMetrics(SM_CYDLGFRAME);
+  const int cap = GetSystemMetrics(SM_CYCAPTION);
+  HWND hwnd = CreateWindowExA(0, "PaintBench", "Paint bench", WS_CAPTION, 20, 20, kW + 2 * fx,
+                              kH + cap + 2 * fy, nullptr, nullptr, nullptr, nullptr);
+  const COLORREF colours[2] = {RGB(192, 64, 32), RGB(32, 64, 192)};
+  HBITMAP old[2];
+  for (int i = 0; i < 2; ++i) {
+    g_pages[i] = CreateCompatibleDC(nullptr);
+    old[i] = reinterpret_cast<HBITMAP>(SelectObject(
+        g_pages[i], reinterpret_cast<HGDIOBJ>(CreateCompatibleBitmap(nullptr, kW, kH))));
+    HBRUSH brush = CreateSolidBrush(colours[i]);
+    RECT all{0, 0, kW, kH};
+    FillRect(g_pages[i], &all, brush);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
   }
-  closegraph();
-  state.counters["ours_frames_per_s"] = ours;
-  state.counters["bare_shm_frames_per_s"] = bare;
-  state.counters["ratio"] = ours / bare;
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  UpdateWindow(hwnd);
+  ::Window xid = o.find("Paint bench");
+  // Three rounds, ours and the reference in turn, medians kept: the shared
+  // machine's load moves both figures a lot.
+  const int frames = 600;
+  std::vector<double> ours, bare;
+  for (auto _ : state) {
+    for (int round = 0; round < 3; ++round) {
+      auto t0 = Clock::now();
+      for (int f = 0; f < frames; ++f) {
+        g_shown = (f + 1) & 1;
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+      }
+      // The last frame has reached the server once its colour reads back.
+      AwaitPixel(o, xid, kW - 1, kH - 1, (frames & 1) ? 0x2040C0u : 0xC04020u);
+      ours.push_back(frames / (Us(Clock::now() - t0) / 1e6));
+      bare.push_back(BareShmFramesPerSecond(o.dpy(), xid, frames));
+    }
+  }
+  DestroyWindow(hwnd);
+  for (int i = 0; i < 2; ++i) {
+    DeleteObject(SelectObject(g_pages[i], reinterpret_cast<HGDIOBJ>(old[i])));
+    DeleteDC(g_pages[i]);
+  }
+  const double o50 = Percentile(ours, 0.5), b50 = Percentile(bare, 0.5);
+  state.counters["ours_frames_per_s"] = o50;
+  state.counters["bare_shm_frames_per_s"] = b50;
+  state.counters["ratio"] = o50 / b50;
 }
 BENCHMARK(FullWindowPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
 

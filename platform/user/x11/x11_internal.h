@@ -195,6 +195,7 @@ class X11Window : public NativeWindow {
   void free_frames();
   bool make_shm_frame(Frame& f);
   void make_plain_frame(Frame& f);
+  std::uint32_t* frame_pixels(Frame& f);
   void draw_own_frame();
 
   bool on_key(XKeyEvent& e, bool press);
@@ -222,10 +223,13 @@ class X11Window : public NativeWindow {
   bool dead_ = false;
   Frame frames_[2];
   int current_ = 0;
-  // What the server was last sent, whole; the frames alternate and hold only
-  // what each was painted with. Read by snapshot() on any thread.
-  std::mutex mirror_lock_;
-  std::vector<std::uint32_t> mirror_;
+  // The frames alternate and each holds only what it was painted with; per
+  // pixel, which of them was sent last. With the frames, guarded by
+  // screen_lock_ from begin_paint to end_paint and read by snapshot() on
+  // any thread.
+  std::mutex screen_lock_;
+  std::vector<std::uint8_t> newest_;
+  bool painting_ = false;
   DoubleClickDetector clicks_{kDoubleClickMs, kDoubleClickSize, kDoubleClickSize};
   unsigned int buttons_down_ = 0;  // client-area presses not yet released
   bool dragging_ = false;          // moving by hand (no _NET_WM_MOVERESIZE)

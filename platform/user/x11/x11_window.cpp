@@ -204,7 +204,7 @@ void X11Window::set_title(const std::string& cp1252) {
 // so what it holds elsewhere does not matter.
 void X11Window::make_frames() {
   if (client_w_ == 0 || client_h_ == 0) return;
-  mirror_.assign(static_cast<std::size_t>(client_w_) * client_h_, 0);
+  newest_.assign(static_cast<std::size_t>(client_w_) * client_h_, 0);
   if (conn_->shm && make_shm_frame(frames_[0])) {
     if (make_shm_frame(frames_[1])) return;
     free_frames();
@@ -300,6 +300,11 @@ void X11Window::free_frames() {
   if (!dead_ && !conn_->dead) XSync(dpy_, False);
 }
 
+std::uint32_t* X11Window::frame_pixels(Frame& f) {
+  if (!f.image) return frames_[0].own.empty() ? nullptr : frames_[0].own.data();
+  return f.own.empty() ? reinterpret_cast<std::uint32_t*>(f.image->data) : f.own.data();
+}
+
 void X11Window::shm_done(ShmSeg seg) {
   for (Frame& f : frames_) {
     if (f.attached && f.seg.shmseg == seg) f.in_flight = false;
@@ -325,28 +330,27 @@ Surface X11Window::begin_paint() {
     if (!done && !dead_ && !conn_->dead) XSync(dpy_, False);
     f.in_flight = false;
   }
-  std::uint32_t* pixels = f.own.empty() ? reinterpret_cast<std::uint32_t*>(f.image->data)
-                                        : f.own.data();
-  return Surface{pixels, client_w_, client_h_, client_w_ * 4};
+  // Held until end_paint, so that snapshot() never sees half a frame.
+  screen_lock_.lock();
+  painting_ = true;
+  return Surface{frame_pixels(f), client_w_, client_h_, client_w_ * 4};
 }
 
 void X11Window::end_paint(const RECT& changed) {
+  if (!painting_) return;
+  std::lock_guard<std::mutex> hold(screen_lock_, std::adopt_lock);
+  painting_ = false;
   Frame& f = frames_[current_];
-  if (!f.image || dead_ || conn_->dead) return;
   int left = std::max<int>(0, changed.left), top = std::max<int>(0, changed.top);
   int right = std::min<int>(client_w_, changed.right);
   int bottom = std::min<int>(client_h_, changed.bottom);
   if (left >= right || top >= bottom) return;
-  int w = right - left, h = bottom - top;
-  const std::uint32_t* src = f.own.empty() ? reinterpret_cast<const std::uint32_t*>(f.image->data)
-                                           : f.own.data();
-  {
-    std::lock_guard<std::mutex> hold(mirror_lock_);
-    for (int y = top; y < bottom; ++y) {
-      std::size_t row = static_cast<std::size_t>(y) * client_w_;
-      std::copy(src + row + left, src + row + right, mirror_.begin() + row + left);
-    }
+  const int w = right - left, h = bottom - top;
+  for (int y = top; y < bottom; ++y) {
+    std::fill_n(newest_.begin() + static_cast<std::size_t>(y) * client_w_ + left, w,
+                static_cast<std::uint8_t>(current_));
   }
+  if (dead_ || conn_->dead) return;
   if (f.attached) {
     XShmPutImage(dpy_, win_, gc_, f.image, left, top, left + offset_, top + offset_, w, h, True);
     f.in_flight = true;
@@ -373,10 +377,12 @@ RECT X11Window::outer_rect() {
 }
 
 bool X11Window::snapshot(std::vector<std::uint32_t>& pixels, int& width, int& height) {
-  std::lock_guard<std::mutex> hold(mirror_lock_);
-  pixels = mirror_;
+  std::lock_guard<std::mutex> hold(screen_lock_);
   width = client_w_;
   height = client_h_;
+  pixels.assign(newest_.size(), 0);
+  const std::uint32_t* frame[2] = {frame_pixels(frames_[0]), frame_pixels(frames_[1])};
+  for (std::size_t i = 0; i < newest_.size(); ++i) pixels[i] = frame[newest_[i]][i];
   return true;
 }
 
