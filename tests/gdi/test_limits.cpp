@@ -26,7 +26,8 @@ TEST(Limits, FarCoordinatesAndDegenerateBoxesAreDrawnReversibly) {
       {"inside-out box", [](HDC dc) { Rectangle(dc, 40, 40, 4, 4); }},
       {"pie, equal rays", [](HDC dc) { Pie(dc, 5, 5, 40, 30, 40, 17, 45, 17); }},
       {"pie, ray at centre", [](HDC dc) { Pie(dc, 5, 5, 41, 31, 23, 18, 23, 0); }},
-      {"line to itself", [](HDC dc) {
+      {"line to itself",
+       [](HDC dc) {
          MoveToEx(dc, 9, 9, nullptr);
          LineTo(dc, 9, 9);
        }},
@@ -35,8 +36,8 @@ TEST(Limits, FarCoordinatesAndDegenerateBoxesAreDrawnReversibly) {
     for (bool dashed : {false, true}) {
       for (const auto& [name, draw] : calls) {
         Page page(48, 48, RGB(10, 20, 30));
-        page.Pen(GeometricPen(width, RGB(200, 0, 0), dashed ? std::vector<DWORD>{3, 4}
-                                                             : std::vector<DWORD>{16, 0}));
+        page.Pen(GeometricPen(width, RGB(200, 0, 0),
+                              dashed ? std::vector<DWORD>{3, 4} : std::vector<DWORD>{16, 0}));
         page.Brush(CreateHatchBrush(HS_CROSS, RGB(0, 0, 200)));
         SetROP2(page.dc(), R2_XORPEN);
         const auto before = page.Pixels();

@@ -2,6 +2,7 @@
 // put their pixels, dashes, brushes, and flood fill.
 // Depends on gdi.h and the test fixture.
 #include <cmath>
+#include <functional>
 
 #include "tests/gdi/fixture.h"
 
@@ -373,6 +374,50 @@ TEST(Brush, PatternsLineUpAcrossNeighbouringShapesAndOrigins) {
     FillRect(parts.dc(), &right, pb);
     EXPECT_EQ(whole.Pixels(), parts.Pixels()) << hatch;
   }
+}
+
+// Interiors of every shape show the brush as a fill of the whole page would,
+// whatever the shape and the origin.
+TEST(Brush, ShapeInteriorsShowThePageAlignedPattern) {
+  const std::uint8_t rows[16] = {0x81, 0, 0x42, 0, 0x24, 0, 0x18, 0,
+                                 0x3C, 0, 0x66, 0, 0xC3, 0, 0x01, 0};
+  HBITMAP mono = CreateBitmap(8, 8, 1, 1, rows);
+  for (bool pattern : {false, true}) {
+    auto brush = [&] {
+      return pattern ? CreatePatternBrush(mono) : CreateHatchBrush(HS_DIAGCROSS, kBlue);
+    };
+    Page ref(64, 48);
+    SetTextColor(ref.dc(), kRed);
+    HBRUSH b = brush();
+    RECT all{0, 0, 64, 48};
+    FillRect(ref.dc(), &all, b);
+    DeleteObject(b);
+    const POINT tri[3] = {{2, 40}, {30, 1}, {60, 44}};
+    const std::vector<std::function<void(HDC)>> shapes = {
+        [](HDC dc) { Ellipse(dc, 3, 4, 50, 40); },
+        [](HDC dc) { Rectangle(dc, 9, 2, 41, 33); },
+        [&](HDC dc) { Polygon(dc, tri, 3); },
+        [](HDC dc) { Pie(dc, 0, 0, 60, 44, 60, 22, 0, 22); },
+    };
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+      Page page(64, 48, RGB(1, 1, 1));
+      SetTextColor(page.dc(), kRed);
+      page.Pen(static_cast<HPEN>(GetStockObject(NULL_PEN)));
+      page.Brush(brush());
+      SetViewportOrgEx(page.dc(), static_cast<int>(i) * 3 - 4, 5 - static_cast<int>(i), nullptr);
+      shapes[i](page.dc());
+      int painted = 0;
+      for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+          if (page.ColorAt(x, y) == RGB(1, 1, 1)) continue;
+          ++painted;
+          ASSERT_EQ(page.At(x, y), ref.At(x, y)) << "shape " << i << " at " << x << "," << y;
+        }
+      }
+      EXPECT_GT(painted, 300) << "shape " << i;
+    }
+  }
+  DeleteObject(mono);
 }
 
 TEST(Brush, TransparentBackgroundLeavesHatchGapsAlone) {
