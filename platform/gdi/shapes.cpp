@@ -6,6 +6,7 @@
 // Depends on gdi.h and raster/.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,12 @@ EdgeTable& fill_edges(int scale) {
   thread_local EdgeTable table(1);
   table.reset(scale);
   return table;
+}
+// The caller's points in device coordinates.
+std::vector<IPt>& scratch_points(int count) {
+  thread_local std::vector<IPt> pts;
+  pts.resize(static_cast<std::size_t>(count));
+  return pts;
 }
 std::vector<StrokePiece>& scratch_pieces() {
   thread_local std::vector<StrokePiece> pieces;
@@ -400,7 +407,7 @@ void wide_pie(Sink& sink, const PenSetup& pen, bool has_brush, const EllipseGeom
 
 // ===== Lines =================================================================
 
-BOOL LineTo(HDC dc, int x, int y) {
+static BOOL LineTo_shape(HDC dc, int x, int y) {
   if (dc == nullptr) return FALSE;
   const POINT from = dc->pos;
   dc->pos = POINT{x, y};
@@ -410,22 +417,22 @@ BOOL LineTo(HDC dc, int x, int y) {
   return draw_open_path(dc, s, pts, 2);
 }
 
-BOOL Polyline(HDC dc, const POINT* points, int count) {
+static BOOL Polyline_shape(HDC dc, const POINT* points, int count) {
   if (dc == nullptr || points == nullptr || count < 2) return FALSE;
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
-  std::vector<IPt> pts(static_cast<std::size_t>(count));
+  std::vector<IPt>& pts = scratch_points(count);
   for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
   return draw_open_path(dc, s, pts.data(), pts.size());
 }
 
 // ===== Closed shapes =========================================================
 
-BOOL Polygon(HDC dc, const POINT* points, int count) {
+static BOOL Polygon_shape(HDC dc, const POINT* points, int count) {
   if (dc == nullptr || points == nullptr || count < 2) return FALSE;
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
-  std::vector<IPt> pts(static_cast<std::size_t>(count));
+  std::vector<IPt>& pts = scratch_points(count);
   for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
   const PenSetup pen = pen_setup(*dc);
   Ink brush;
@@ -433,7 +440,8 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
   if (pen.none && !has_brush) return TRUE;
   EdgeTable& fill = fill_edges(1);
   if (has_brush) {
-    std::vector<FixPt> poly(pts.size());
+    thread_local std::vector<FixPt> poly;
+    poly.resize(pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) poly[i] = FixPt{pts[i].x, pts[i].y};
     fill.add_polygon(poly.data(), count, false);
   }
@@ -452,7 +460,7 @@ BOOL Polygon(HDC dc, const POINT* points, int count) {
                    });
 }
 
-BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+static BOOL Rectangle_shape(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
@@ -481,7 +489,7 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
                    });
 }
 
-BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+static BOOL Ellipse_shape(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
@@ -531,7 +539,8 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
       });
 }
 
-BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+static BOOL Arc_shape(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
+                      int ye) {
   if (dc == nullptr) return FALSE;
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
@@ -557,7 +566,8 @@ BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int x
   return TRUE;
 }
 
-BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+static BOOL Pie_shape(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
+                      int ye) {
   if (dc == nullptr) return FALSE;
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
@@ -578,6 +588,49 @@ BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int x
                        wide_pie(sink, pen, has_brush, g, as);
                      }
                    });
+}
+
+// ===== The calls ===========================================================
+// Memory for a shape's points, edges or coverage that cannot be had makes
+// the call fail instead of throwing through the caller.
+
+namespace {
+template <typename Body>
+BOOL guarded(Body&& body) {
+  try {
+    return body();
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+}
+}  // namespace
+
+BOOL LineTo(HDC dc, int x, int y) {
+  return guarded([&] { return LineTo_shape(dc, x, y); });
+}
+
+BOOL Polyline(HDC dc, const POINT* points, int count) {
+  return guarded([&] { return Polyline_shape(dc, points, count); });
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count) {
+  return guarded([&] { return Polygon_shape(dc, points, count); });
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
+  return guarded([&] { return Rectangle_shape(dc, left, top, right, bottom); });
+}
+
+BOOL Ellipse(HDC dc, int left, int top, int right, int bottom) {
+  return guarded([&] { return Ellipse_shape(dc, left, top, right, bottom); });
+}
+
+BOOL Arc(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return guarded([&] { return Arc_shape(dc, left, top, right, bottom, xs, ys, xe, ye); });
+}
+
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe, int ye) {
+  return guarded([&] { return Pie_shape(dc, left, top, right, bottom, xs, ys, xe, ye); });
 }
 
 // ===== Flood fill ============================================================

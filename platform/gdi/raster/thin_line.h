@@ -80,6 +80,9 @@ struct ThinLine {
     if (minor_step > 0) return ceil_div(static_cast<i128>(2) * k * minor - major, m2);
     return floor_div(static_cast<i128>(2) * k * minor + major, m2);
   }
+  // The last pixel is the end point itself.
+  long long x_end() const { return steep ? x0 + minor_step * minor : x0 + major_step * major; }
+  long long y_end() const { return steep ? y0 + major_step * major : y0 + minor_step * minor; }
   long long x_at(long long k) const {
     return steep ? x0 + minor_step * offset(k) : x0 + major_step * k;
   }
@@ -101,6 +104,14 @@ struct ThinLine {
   // Steps whose pixel lies inside `box`, as [*k0, *k1]; false when none.
   bool clip(const Box& box, long long* k0, long long* k1) const {
     if (box.empty()) return false;
+    // Both ends inside: every step is (the usual case, and no divisions).
+    const long long x1 = x_end(), y1 = y_end();
+    if (x0 >= box.x0 && x0 < box.x1 && y0 >= box.y0 && y0 < box.y1 && x1 >= box.x0 && x1 < box.x1 &&
+        y1 >= box.y0 && y1 < box.y1) {
+      *k0 = 0;
+      *k1 = major;
+      return true;
+    }
     const long long maj0 = steep ? y0 : x0, min0 = steep ? x0 : y0;
     const long long maj_lo = steep ? box.y0 : box.x0, maj_hi = (steep ? box.y1 : box.x1) - 1;
     const long long min_lo = steep ? box.x0 : box.y0, min_hi = (steep ? box.x1 : box.y1) - 1;
@@ -136,14 +147,17 @@ struct ThinLine {
 // int device coordinates. Incremental, exact: starts from the closed form.
 template <typename Visit>
 void walk_thin_line(const ThinLine& line, long long k0, long long k1, Visit&& visit) {
-  long long off = line.offset(k0);
+  long long off = k0 == 0 ? 0 : line.offset(k0);
   // Remainder of the rounding, kept in (-2M, 0] (or [-2M, 0)); the offset
   // steps when it reaches the threshold.
   const long long m2 = 2 * line.major;
   const long long step = 2 * line.minor;
   long long r;
-  long long threshold;
-  if (line.major == 0) {
+  long long threshold = line.minor_step > 0 ? 1 : 0;
+  if (k0 == 0) {
+    r = -line.major;  // both roundings start half a step back
+    if (line.major == 0) threshold = 1;
+  } else if (line.major == 0) {
     r = -1;
     threshold = 1;
   } else if (line.minor_step > 0) {

@@ -28,10 +28,13 @@ constexpr double kThinCap = 0.5;
 template <bool kXor, bool kPrefetch>
 inline void solid_walk_as(const Surface& s, const ThinLine& line, long long k0, long long k1,
                           std::uint32_t c) {
-  long long off = line.offset(k0);
+  long long off = k0 == 0 ? 0 : line.offset(k0);
   const long long m2 = 2 * line.major, step = 2 * line.minor;
-  long long r, threshold;
-  if (line.major == 0) {
+  long long r, threshold = line.minor_step > 0 ? 1 : 0;
+  if (k0 == 0) {
+    r = -line.major;  // both roundings start half a step back
+    if (line.major == 0) threshold = 1;
+  } else if (line.major == 0) {
     r = -1;
     threshold = 1;
   } else if (line.minor_step > 0) {
