@@ -111,8 +111,8 @@ std::shared_ptr<Connection> Connection::Open() {
 
 Connection::~Connection() {
   std::lock_guard<std::mutex> lock(DisplayMutex());
-  if (im && !dead) XCloseIM(im);
-  // Safe also on a dead connection: it only frees what Xlib holds.
+  // Safe also on a dead connection: Xlib then only frees what it holds.
+  if (im) XCloseIM(im);
   XCloseDisplay(dpy);
 }
 

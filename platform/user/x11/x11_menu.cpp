@@ -80,8 +80,8 @@ PopupMenu::PopupMenu(X11Link& link, Connection& conn, HWND owner, std::vector<Me
 }
 
 PopupMenu::~PopupMenu() {
-  if (conn_.dead) return;
   Display* dpy = conn_.dpy;
+  font_.reset();
   if (grabbed_) {
     XUngrabPointer(dpy, CurrentTime);
     XUngrabKeyboard(dpy, CurrentTime);

@@ -69,7 +69,6 @@ class MessageBox {
   }
 
   ~MessageBox() {
-    if (c_.dead) return;
     if (gc_) XFreeGC(dpy_, gc_);
     if (win_) XDestroyWindow(dpy_, win_);
     XSync(dpy_, False);

@@ -54,10 +54,8 @@ X11Window::X11Window(X11Link& link, std::shared_ptr<Connection> conn, const Nati
 X11Window::~X11Window() {
   if (!win_) return;
   link_.remove(this);
-  if (dead_ || conn_->dead) {
-    free_frames();
-    return;
-  }
+  // Also after the server is gone: Xlib then sends nothing and only frees
+  // what it holds on our side.
   if (ic_) XDestroyIC(ic_);
   free_frames();
   if (gc_) XFreeGC(dpy_, gc_);
@@ -283,7 +281,7 @@ void X11Window::make_plain_frame(Frame& f) {
 void X11Window::free_frames() {
   for (Frame& f : frames_) {
     if (f.attached) {
-      if (!dead_ && !conn_->dead) XShmDetach(dpy_, &f.seg);
+      XShmDetach(dpy_, &f.seg);
       ::shmdt(f.seg.shmaddr);
       f.attached = false;
     }
