@@ -232,6 +232,7 @@ std::unique_ptr<Backend> CreateX11Backend() {
     // The input method follows XMODIFIERS; the locale itself is the
     // program's business (we never call setlocale).
     XSetLocaleModifiers("");
+    x11::WatchProcessExit();
   });
   auto probe = x11::Connection::Open();
   if (!probe) return nullptr;

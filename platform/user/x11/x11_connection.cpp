@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <mutex>
 
@@ -20,9 +21,17 @@ namespace platform::x11 {
 
 namespace {
 
-std::mutex& DisplayMutex() {
-  static std::mutex m;
-  return m;
+// Recursive: a window torn down under the lock closes its menu, which
+// takes it again. Both are trivially destructible and so outlive every
+// exit handler.
+std::recursive_mutex g_teardown;
+bool g_exiting = false;
+
+// Runs among the exit handlers, before the shared libraries' destructors
+// (Xlib's among them): waits for any close in progress, then stops later ones.
+void MarkExiting() {
+  std::lock_guard<std::recursive_mutex> hold(g_teardown);
+  g_exiting = true;
 }
 
 // Xlib calls this (per Display) once the connection has broken; returning
@@ -71,9 +80,16 @@ bool DirectPixels(Display* dpy, Visual* visual, int depth) {
 
 }  // namespace
 
+XlibTeardownLock::XlibTeardownLock() { g_teardown.lock(); }
+XlibTeardownLock::~XlibTeardownLock() { g_teardown.unlock(); }
+bool XlibTeardownLock::exiting() const { return g_exiting; }
+
+void WatchProcessExit() { std::atexit(MarkExiting); }
+
 // ---- Connection ---------------------------------------------------------------------
 std::shared_ptr<Connection> Connection::Open() {
-  std::lock_guard<std::mutex> lock(DisplayMutex());
+  XlibTeardownLock lock;  // XOpenDisplay is not race-free either
+  if (lock.exiting()) return nullptr;
   Display* dpy = XOpenDisplay(nullptr);
   if (!dpy) return nullptr;
   std::shared_ptr<Connection> c(new Connection());
@@ -110,7 +126,8 @@ std::shared_ptr<Connection> Connection::Open() {
 }
 
 Connection::~Connection() {
-  std::lock_guard<std::mutex> lock(DisplayMutex());
+  XlibTeardownLock lock;
+  if (lock.exiting()) return;
   // Safe also on a dead connection: Xlib then only frees what it holds.
   if (im) XCloseIM(im);
   XCloseDisplay(dpy);
@@ -187,7 +204,8 @@ TextFont::TextFont(Display* dpy) : dpy_(dpy) {
 }
 
 TextFont::~TextFont() {
-  if (font_) XFreeFont(dpy_, font_);
+  XlibTeardownLock lock;
+  if (font_ && !lock.exiting()) XFreeFont(dpy_, font_);
 }
 
 std::vector<XChar2b> TextFont::wide(const std::string& text) const {

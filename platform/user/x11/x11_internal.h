@@ -59,6 +59,21 @@ class ErrorTrap {
 
 std::int64_t MonotonicMs();
 
+// The process-wide lock around opening and closing connections and tearing
+// windows down. Once the process has begun to exit, Xlib's own teardown may
+// run at any moment, so whoever holds the lock then (`exiting()`) must make
+// no further Xlib call and leave the rest to the end of the process.
+class XlibTeardownLock {
+ public:
+  XlibTeardownLock();
+  ~XlibTeardownLock();
+  XlibTeardownLock(const XlibTeardownLock&) = delete;
+  XlibTeardownLock& operator=(const XlibTeardownLock&) = delete;
+  bool exiting() const;
+};
+// Once per process, before the first connection: marks the start of exit.
+void WatchProcessExit();
+
 // ---- Connection (x11_connection.cpp) ------------------------------------------
 struct Atoms {
   Atom wm_protocols, wm_delete_window, utf8_string, net_wm_name, net_wm_icon_name, net_wm_pid,

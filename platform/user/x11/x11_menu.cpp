@@ -80,6 +80,8 @@ PopupMenu::PopupMenu(X11Link& link, Connection& conn, HWND owner, std::vector<Me
 }
 
 PopupMenu::~PopupMenu() {
+  XlibTeardownLock lock;
+  if (lock.exiting()) return;
   Display* dpy = conn_.dpy;
   font_.reset();
   if (grabbed_) {

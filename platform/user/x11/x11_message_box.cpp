@@ -69,6 +69,8 @@ class MessageBox {
   }
 
   ~MessageBox() {
+    XlibTeardownLock lock;
+    if (lock.exiting()) return;
     if (gc_) XFreeGC(dpy_, gc_);
     if (win_) XDestroyWindow(dpy_, win_);
     XSync(dpy_, False);

@@ -53,7 +53,9 @@ X11Window::X11Window(X11Link& link, std::shared_ptr<Connection> conn, const Nati
 
 X11Window::~X11Window() {
   if (!win_) return;
+  XlibTeardownLock lock;
   link_.remove(this);
+  if (lock.exiting()) return;
   // Also after the server is gone: Xlib then sends nothing and only frees
   // what it holds on our side.
   if (ic_) XDestroyIC(ic_);
