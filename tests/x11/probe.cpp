@@ -3,6 +3,8 @@
 //   probe close 0|1   opens "Probe close" with that close flag, prints
 //                     "ready", then echoes keys as "key N" until 'q'
 //   probe nowindow    draws with no window open (the error box, then exit)
+//   probe show        opens "Probe show" filled red, prints "ready", waits
+//                     for a key
 //   probe draw        opens "Probe draw", prints "ready", draws for 1.5 s
 //                     (the test kills the server meanwhile), checks a pixel
 //                     and prints "survived 1" when the pages still work
@@ -35,6 +37,17 @@ int NoWindow() {
   return 3;
 }
 
+int Show() {
+  initwindow(120, 90, "Probe show", 30, 30);
+  setfillstyle(SOLID_FILL, COLOR(255, 0, 0));
+  bar(0, 0, 120, 90);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  getch();
+  closegraph();
+  return 0;
+}
+
 int Draw() {
   initwindow(320, 240, "Probe draw", 60, 60);
   std::printf("ready\n");
@@ -60,7 +73,8 @@ int Draw() {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2][0] == '1');
   if (argc >= 2 && std::strcmp(argv[1], "nowindow") == 0) return NoWindow();
+  if (argc >= 2 && std::strcmp(argv[1], "show") == 0) return Show();
   if (argc >= 2 && std::strcmp(argv[1], "draw") == 0) return Draw();
-  std::fprintf(stderr, "usage: probe close 0|1 | nowindow | draw\n");
+  std::fprintf(stderr, "usage: probe close 0|1 | nowindow | show | draw\n");
   return 2;
 }

@@ -2,6 +2,7 @@
 // process of its own: a close request ends it with status 0 when the close
 // flag is set and is ignored otherwise; the no-current-window error box
 // waits until it is dismissed, after which the program ends with status 0;
+// painting falls back to plain images where shared memory does not attach;
 // killing the X server while the program draws does not crash it.
 // Depends on the test kit, the probe and sendclose helpers, and xdotool.
 #include <gtest/gtest.h>
@@ -85,6 +86,24 @@ TEST(X11Process, NoCurrentWindowErrorBoxWaitsUntilDismissed) {
     std::string line;
     EXPECT_FALSE(probe.read_line(line, 100)) << c.how << ": " << line;
   }
+}
+
+TEST(X11Process, PaintsWithoutSharedMemoryWhereItCannotAttach) {
+  // In an IPC namespace of its own the program's shared memory is not the
+  // server's: the attach fails on the server's side and plain images serve.
+  if (RunCommand({"unshare", "--ipc", "true"}) != 0) GTEST_SKIP() << "unshare --ipc refused";
+  Child probe({"unshare", "--ipc", HelperPath("x11_probe"), "show"});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 10000));
+  ASSERT_EQ(line, "ready");
+  Observer o(ProcessServer().display());
+  Window w = o.find("Probe show");
+  ASSERT_NE(w, 0u);
+  EXPECT_TRUE(Eventually([&] {
+    return o.grab(w, 0, 0, 1, 1)[0] == 0xFF0000u && o.grab(w, 119, 89, 1, 1)[0] == 0xFF0000u;
+  }));
+  Xdo({"key", "--window", Id(w), "q"});
+  EXPECT_EQ(probe.wait(5000), 0);
 }
 
 TEST(X11Process, ProgramSurvivesTheLossOfTheServer) {
