@@ -1,10 +1,7 @@
-// One-pixel pens along straight segments: a single segment is painted
-// directly (its pixels are distinct); a polyline goes to a sink, which
-// either paints at once (copy mode) or gathers a coverage so that vertices
-// and crossings are painted once. Dashes are measured in arc length along
-// the path: the pixel of step k of a segment of length len and m steps sits
-// at len * k / m.
-// Depends on dash.h, paint.h and thin_line.h.
+// One-pixel pens along straight segments: one segment is painted directly
+// (its pixels are distinct), a polyline goes to a sink (see sink.h). Dashes
+// run in arc length: step k of a segment of length len and m steps sits at
+// len * k / m. Depends on dash.h, paint.h and thin_line.h.
 #pragma once
 
 #include <cmath>
