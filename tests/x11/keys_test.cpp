@@ -18,16 +18,30 @@ TEST(X11Keys, KeySymbolsMapToVirtualKeys) {
     WPARAM vk;
   };
   const Case cases[] = {
-      {XK_a, 'A'},           {XK_Z, 'Z'},           {XK_7, '7'},
-      {XK_F1, VK_F1},        {XK_F9, VK_F9},        {XK_F12, VK_F12},
-      {XK_Home, VK_HOME},    {XK_Left, VK_LEFT},    {XK_Next, VK_NEXT},
-      {XK_Delete, VK_DELETE}, {XK_Return, VK_RETURN}, {XK_KP_Enter, VK_RETURN},
+      {XK_a, 'A'},
+      {XK_Z, 'Z'},
+      {XK_7, '7'},
+      {XK_F1, VK_F1},
+      {XK_F9, VK_F9},
+      {XK_F12, VK_F12},
+      {XK_Home, VK_HOME},
+      {XK_Left, VK_LEFT},
+      {XK_Next, VK_NEXT},
+      {XK_Delete, VK_DELETE},
+      {XK_Return, VK_RETURN},
+      {XK_KP_Enter, VK_RETURN},
       // Keypad with Num Lock off acts as the navigation keys; its 5 is Clear.
-      {XK_KP_Home, VK_HOME}, {XK_KP_Up, VK_UP},     {XK_KP_Begin, VK_CLEAR},
-      {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE},
+      {XK_KP_Home, VK_HOME},
+      {XK_KP_Up, VK_UP},
+      {XK_KP_Begin, VK_CLEAR},
+      {XK_KP_Insert, VK_INSERT},
+      {XK_KP_Delete, VK_DELETE},
       // With Num Lock on they are keypad digits, which queue characters.
-      {XK_KP_5, 0x65},       {XK_Shift_L, VK_SHIFT}, {XK_ISO_Left_Tab, VK_TAB},
-      {XK_Menu, VK_APPS},    {XK_eacute, 0},
+      {XK_KP_5, 0x65},
+      {XK_Shift_L, VK_SHIFT},
+      {XK_ISO_Left_Tab, VK_TAB},
+      {XK_Menu, VK_APPS},
+      {XK_eacute, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(KeysymToVirtualKey(c.keysym), c.vk) << std::hex << c.keysym;
 }
@@ -60,18 +74,23 @@ TEST(X11Keys, Windows1252RoundTripsThroughUnicode) {
 }
 
 TEST(X11Keys, TitlesBecomeUtf8) {
-  EXPECT_EQ(Cp1252ToUtf8("Gr\xFC\xDF" "e \x80"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+  EXPECT_EQ(Cp1252ToUtf8("Gr\xFC\xDF"
+                         "e \x80"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC");
   EXPECT_EQ(Cp1252ToUtf8(""), "");
 }
 
 TEST(X11Keys, Utf8DecodingRejectsMalformedInput) {
   EXPECT_EQ(DecodeUtf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), U"a\u00E9\u20AC\U0001F600");
   const char32_t bad = 0xFFFD;
-  EXPECT_EQ(DecodeUtf8("\xC3"), std::u32string(1, bad));               // truncated at the end
-  EXPECT_EQ(DecodeUtf8("\xE2\x82x"), (std::u32string{bad, U'x'}));     // truncated in between
-  EXPECT_EQ(DecodeUtf8("\xC0\xAF"), std::u32string(1, bad));           // overlong '/'
-  EXPECT_EQ(DecodeUtf8("\xED\xA0\x80"), std::u32string(1, bad));       // a surrogate
-  EXPECT_EQ(DecodeUtf8("\xFF" "b"), (std::u32string{bad, U'b'}));      // never a lead byte
+  EXPECT_EQ(DecodeUtf8("\xC3"), std::u32string(1, bad));            // truncated at the end
+  EXPECT_EQ(DecodeUtf8("\xE2\x82x"), (std::u32string{bad, U'x'}));  // truncated in between
+  EXPECT_EQ(DecodeUtf8("\xC0\xAF"), std::u32string(1, bad));        // overlong '/'
+  EXPECT_EQ(DecodeUtf8("\xED\xA0\x80"), std::u32string(1, bad));    // a surrogate
+  EXPECT_EQ(DecodeUtf8("\xFF"
+                       "b"),
+            (std::u32string{bad, U'b'}));  // never a lead byte
 }
 
 TEST(X11Keys, KeySymbolsGiveUnicodeWithoutAnInputMethod) {

@@ -80,8 +80,8 @@ class MenuWindow {
     }();
     EXPECT_TRUE(registered);
     thread_ = std::thread([this, title] {
-      HWND hwnd = CreateWindowExA(0, "X11TestWindow", title, WS_CAPTION | WS_SYSMENU, 120, 120,
-                                  240, 160, nullptr, nullptr, nullptr, nullptr);
+      HWND hwnd = CreateWindowExA(0, "X11TestWindow", title, WS_CAPTION | WS_SYSMENU, 120, 120, 240,
+                                  160, nullptr, nullptr, nullptr, nullptr);
       if (hwnd) {
         HMENU menu = GetSystemMenu(hwnd, FALSE);
         AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -122,7 +122,9 @@ class MenuWindow {
   HWND hwnd_ = nullptr;
 };
 
-std::string Id(::Window w) { return std::to_string(w); }
+std::string Id(::Window w) {
+  return std::to_string(w);
+}
 
 TEST(X11WindowMenu, OpensFromTheKeyboardAndSendsTheChosenId) {
   MenuWindow win("Menu keys test");
@@ -184,9 +186,8 @@ TEST(X11WindowMenu, WorksWithTheMouse) {
   ASSERT_TRUE(o.geometry(popup, &px, &py, &pw, &ph));
   const int entry = (ph - 2 * 2 - 2 * 8) / 4;
   const int third = 2 + 8 + 2 * entry + entry / 2;  // "Print 4.5" wide...", id 2
-  ASSERT_EQ(Xdo({"mousemove", std::to_string(px + pw / 2), std::to_string(py + third), "click",
-                 "1"}),
-            0);
+  ASSERT_EQ(
+      Xdo({"mousemove", std::to_string(px + pw / 2), std::to_string(py + third), "click", "1"}), 0);
   ASSERT_TRUE(Eventually([] { return !SeenOf(WM_SYSCOMMAND).empty(); }));
   EXPECT_EQ(SeenOf(WM_SYSCOMMAND)[0].wparam, 2u);
   EXPECT_TRUE(Eventually([&] { return !o.viewable(popup); }));

@@ -21,7 +21,9 @@ class ServerEnv : public testing::Environment {
 };
 testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
 
-std::string Id(Window w) { return std::to_string(w); }
+std::string Id(Window w) {
+  return std::to_string(w);
+}
 
 TEST(X11Process, CloseRequestEndsTheProgramWhenTheCloseFlagIsSet) {
   Child probe({HelperPath("x11_probe"), "close", "1"});
@@ -60,10 +62,22 @@ TEST(X11Process, NoCurrentWindowErrorBoxWaitsUntilDismissed) {
     std::function<void(Observer&, Window)> dismiss;
   };
   const Case cases[] = {
-      {"Enter", [](Observer&, Window) { Xdo({"key", "Return"}); }},
-      {"Escape", [](Observer&, Window) { Xdo({"key", "Escape"}); }},
-      {"Space", [](Observer&, Window) { Xdo({"key", "space"}); }},
-      {"close box", [](Observer&, Window w) { RunCommand({HelperPath("sendclose"), Id(w)}); }},
+      {"Enter",
+       [](Observer&, Window) {
+         Xdo({"key", "Return"});
+       }},
+      {"Escape",
+       [](Observer&, Window) {
+         Xdo({"key", "Escape"});
+       }},
+      {"Space",
+       [](Observer&, Window) {
+         Xdo({"key", "space"});
+       }},
+      {"close box",
+       [](Observer&, Window w) {
+         RunCommand({HelperPath("sendclose"), Id(w)});
+       }},
       {"click on OK",
        [](Observer& o, Window w) {
          int x, y, width, height;

@@ -120,7 +120,9 @@ int Child::wait(int timeout_ms) {
   }
 }
 
-bool Child::running() { return pid_ > 0 && wait(0) == -1; }
+bool Child::running() {
+  return pid_ > 0 && wait(0) == -1;
+}
 
 void Child::kill_now() {
   if (pid_ > 0 && status_ == -2) {
@@ -195,10 +197,14 @@ void UseServerForProcess(bool with_wm) {
   ::setenv("VEK_BACKEND", "x11", 1);
 }
 
-XServer& ProcessServer() { return *Shared(); }
+XServer& ProcessServer() {
+  return *Shared();
+}
 
 // ---- Observer --------------------------------------------------------------------------
-Observer::Observer(const std::string& display) { dpy_ = XOpenDisplay(display.c_str()); }
+Observer::Observer(const std::string& display) {
+  dpy_ = XOpenDisplay(display.c_str());
+}
 
 Observer::~Observer() {
   if (dpy_) XCloseDisplay(dpy_);
@@ -236,7 +242,8 @@ Window FindIn(Display* d, Window parent, const std::function<bool(Window)>& pred
   for (unsigned i = 0; i < n && !found; ++i) {
     if (pred(kids[i])) found = kids[i];
   }
-  for (unsigned i = 0; i < n && !found && depth > 0; ++i) found = FindIn(d, kids[i], pred, depth - 1);
+  for (unsigned i = 0; i < n && !found && depth > 0; ++i)
+    found = FindIn(d, kids[i], pred, depth - 1);
   if (kids) XFree(kids);
   return found;
 }
@@ -354,6 +361,8 @@ int Xdo(const std::vector<std::string>& args, std::string* out) {
   return RunCommand(argv, out);
 }
 
-std::string HelperPath(const char* name) { return std::string(X11TEST_HELPER_DIR) + "/" + name; }
+std::string HelperPath(const char* name) {
+  return std::string(X11TEST_HELPER_DIR) + "/" + name;
+}
 
 }  // namespace x11test

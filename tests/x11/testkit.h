@@ -41,7 +41,8 @@ class Child {
 
 // Runs a command to its end; returns its exit status (-1 on time-out) and
 // stdout in `out`.
-int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr, int timeout_ms = 10000);
+int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr,
+               int timeout_ms = 10000);
 
 // Xvfb at 1024x768x24 on a display number it picks itself; openbox on it
 // when `with_wm`. Both stop when the object goes.

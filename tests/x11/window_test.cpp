@@ -28,7 +28,9 @@ class ServerEnv : public testing::Environment {
 };
 testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
 
-std::string Id(Window w) { return std::to_string(w); }
+std::string Id(Window w) {
+  return std::to_string(w);
+}
 
 // The page as RGB rows (0x00RRGGBB), read through getpixel.
 std::vector<std::uint32_t> PageRows(int width, int height) {
@@ -144,8 +146,8 @@ TEST(X11Window, CaptionlessWindowDrawsItsOwnFrame) {
   Window ours = 0;
   for (unsigned i = 0; i < count; ++i) {
     int x, y, width, height;
-    if (o.viewable(kids[i]) && o.geometry(kids[i], &x, &y, &width, &height) && x == 0 &&
-        y == 0 && width == 326 && height == 206) {
+    if (o.viewable(kids[i]) && o.geometry(kids[i], &x, &y, &width, &height) && x == 0 && y == 0 &&
+        width == 326 && height == 206) {
       ours = kids[i];
     }
   }
@@ -196,12 +198,12 @@ TEST(X11Keyboard, TypedKeysReachGetch) {
   Observer o(ProcessServer().display());
   Window w = o.find("Keys test");
   ASSERT_EQ(Xdo({"windowfocus", "--sync", Id(w)}), 0);
-  ASSERT_EQ(Xdo({"key", "a", "b", "shift+a", "Return", "Left", "F1", "F9", "eacute", "EuroSign",
-                 "Shift_L", "alt+x", "KP_Begin", "KP_Home", "Delete", "BackSpace", "Escape",
-                 "ctrl+c", "F10", "z"}),
+  ASSERT_EQ(Xdo({"key",    "a",         "b",        "shift+a", "Return", "Left",     "F1",
+                 "F9",     "eacute",    "EuroSign", "Shift_L", "alt+x",  "KP_Begin", "KP_Home",
+                 "Delete", "BackSpace", "Escape",   "ctrl+c",  "F10",    "z"}),
             0);
-  std::vector<int> expected{97, 98, 65, 13, 0, 75, 0, 59, 0, 67, -23, -128,
-                            0, 76, 0, 71, 0, 83, 8, 27, 3};
+  std::vector<int> expected{97,   98, 65, 13, 0,  75, 0,  59, 0,  67, -23,
+                            -128, 0,  76, 0,  71, 0,  83, 8,  27, 3};
   EXPECT_EQ(ReadKeysUntilZ(), expected);
   closegraph();
 }
@@ -289,9 +291,9 @@ TEST(X11Mouse, MovesClicksDoubleClicksAndTheWheelAreRecorded) {
     const char* button;
     unsigned down, up;
   };
-  for (const Case& c : {Case{"3", WM_RBUTTONDOWN, WM_RBUTTONUP},
-                        Case{"2", WM_MBUTTONDOWN, WM_MBUTTONUP},
-                        Case{"8", WM_XBUTTONDOWN, WM_XBUTTONUP}}) {
+  for (const Case& c :
+       {Case{"3", WM_RBUTTONDOWN, WM_RBUTTONUP}, Case{"2", WM_MBUTTONDOWN, WM_MBUTTONUP},
+        Case{"8", WM_XBUTTONDOWN, WM_XBUTTONUP}}) {
     clearmouseclick(c.down);
     clearmouseclick(c.up);
     ASSERT_EQ(Xdo({"mousemove", "--window", Id(w), "70", "80", "click", c.button}), 0);

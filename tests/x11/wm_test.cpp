@@ -21,7 +21,9 @@ class ServerEnv : public testing::Environment {
 };
 testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
 
-std::string Id(Window w) { return std::to_string(w); }
+std::string Id(Window w) {
+  return std::to_string(w);
+}
 
 TEST(X11WithWindowManager, MetricsFollowTheFrameAndTheClientAreaIsExact) {
   const int fx = platform::GetSystemMetrics(platform::SM_CXDLGFRAME);
@@ -43,7 +45,8 @@ TEST(X11WithWindowManager, MetricsFollowTheFrameAndTheClientAreaIsExact) {
   int x, y, width, height;
   ASSERT_TRUE(Eventually([&] {
     return o.geometry(w, &x, &y, &width, &height) && x == 100 + fx && y == 150 + cap + fy;
-  })) << x << "," << y;
+  })) << x
+      << "," << y;
   EXPECT_EQ(width, 400);
   EXPECT_EQ(height, 300);
 
@@ -66,8 +69,9 @@ TEST(X11WithWindowManager, CaptionlessWindowIsUndecoratedAndDraggedByItsFrame) {
            o.geometry(c, &x, &y, &width, &height) && width == 206 && height == 106;
   });
   ASSERT_NE(w, 0u);
-  EXPECT_TRUE(Eventually([&] { return o.cardinals(w, "_NET_FRAME_EXTENTS") ==
-                                      std::vector<long>{0, 0, 0, 0}; }));
+  EXPECT_TRUE(Eventually([&] {
+    return o.cardinals(w, "_NET_FRAME_EXTENTS") == std::vector<long>{0, 0, 0, 0};
+  }));
   int x, y, width, height;
   ASSERT_TRUE(o.geometry(w, &x, &y, &width, &height));
   EXPECT_EQ(x, 300);
@@ -79,7 +83,8 @@ TEST(X11WithWindowManager, CaptionlessWindowIsUndecoratedAndDraggedByItsFrame) {
   ASSERT_EQ(Xdo({"mousemove", "401", "261", "mouseup", "1"}), 0);
   EXPECT_TRUE(Eventually([&] {
     return o.geometry(w, &x, &y, &width, &height) && x == 400 && y == 260;
-  })) << x << "," << y;
+  })) << x
+      << "," << y;
   closegraph();
 }
 

@@ -35,7 +35,9 @@ int OnProtocolError(Display* dpy, XErrorEvent* e) {
 
 // Called first when a connection breaks; the connection's own exit handler
 // (installed at open) then marks it dead instead of ending the process.
-int OnIoError(Display*) { return 0; }
+int OnIoError(Display*) {
+  return 0;
+}
 
 thread_local TrapState t_trap_state;
 
@@ -163,16 +165,26 @@ class X11Backend : public Backend {
   int metric(int index) override {
     const FrameMetrics& f = g_measured.frame;
     switch (index) {
-      case SM_CXSCREEN: return g_measured.screen_w;
-      case SM_CYSCREEN: return g_measured.screen_h;
-      case SM_CYCAPTION: return f.caption;
-      case SM_CXDLGFRAME: return f.frame_x;
-      case SM_CYDLGFRAME: return f.frame_y;
-      case SM_CXDOUBLECLK: return kDoubleClickSize;
-      case SM_CYDOUBLECLK: return kDoubleClickSize;
-      case SM_CXFULLSCREEN: return g_measured.work_w;
-      case SM_CYFULLSCREEN: return g_measured.work_h - f.caption;
-      default: return 0;
+      case SM_CXSCREEN:
+        return g_measured.screen_w;
+      case SM_CYSCREEN:
+        return g_measured.screen_h;
+      case SM_CYCAPTION:
+        return f.caption;
+      case SM_CXDLGFRAME:
+        return f.frame_x;
+      case SM_CYDLGFRAME:
+        return f.frame_y;
+      case SM_CXDOUBLECLK:
+        return kDoubleClickSize;
+      case SM_CYDOUBLECLK:
+        return kDoubleClickSize;
+      case SM_CXFULLSCREEN:
+        return g_measured.work_w;
+      case SM_CYFULLSCREEN:
+        return g_measured.work_h - f.caption;
+      default:
+        return 0;
     }
   }
 
@@ -216,7 +228,9 @@ std::int64_t MonotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-FrameMetrics CurrentFrameMetrics() { return g_measured.frame; }
+FrameMetrics CurrentFrameMetrics() {
+  return g_measured.frame;
+}
 
 }  // namespace platform::x11
 

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/user/x11/x11_internal.h"
@@ -80,11 +80,19 @@ bool DirectPixels(Display* dpy, Visual* visual, int depth) {
 
 }  // namespace
 
-XlibTeardownLock::XlibTeardownLock() { g_teardown.lock(); }
-XlibTeardownLock::~XlibTeardownLock() { g_teardown.unlock(); }
-bool XlibTeardownLock::exiting() const { return g_exiting; }
+XlibTeardownLock::XlibTeardownLock() {
+  g_teardown.lock();
+}
+XlibTeardownLock::~XlibTeardownLock() {
+  g_teardown.unlock();
+}
+bool XlibTeardownLock::exiting() const {
+  return g_exiting;
+}
 
-void WatchProcessExit() { std::atexit(MarkExiting); }
+void WatchProcessExit() {
+  std::atexit(MarkExiting);
+}
 
 // ---- Connection ---------------------------------------------------------------------
 std::shared_ptr<Connection> Connection::Open() {
@@ -100,12 +108,25 @@ std::shared_ptr<Connection> Connection::Open() {
   c->visual = DefaultVisual(dpy, c->screen);
   c->depth = DefaultDepth(dpy, c->screen);
 
-  static const char* kNames[] = {
-      "WM_PROTOCOLS", "WM_DELETE_WINDOW", "UTF8_STRING", "_NET_WM_NAME", "_NET_WM_ICON_NAME",
-      "_NET_WM_PID", "_MOTIF_WM_HINTS", "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK",
-      "_NET_WM_MOVERESIZE", "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
-      "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_WM_WINDOW_TYPE_POPUP_MENU",
-      "_NET_WM_STATE", "_NET_WM_STATE_ABOVE", "_NET_ACTIVE_WINDOW", "_NET_WORKAREA"};
+  static const char* kNames[] = {"WM_PROTOCOLS",
+                                 "WM_DELETE_WINDOW",
+                                 "UTF8_STRING",
+                                 "_NET_WM_NAME",
+                                 "_NET_WM_ICON_NAME",
+                                 "_NET_WM_PID",
+                                 "_MOTIF_WM_HINTS",
+                                 "_NET_SUPPORTED",
+                                 "_NET_SUPPORTING_WM_CHECK",
+                                 "_NET_WM_MOVERESIZE",
+                                 "_NET_FRAME_EXTENTS",
+                                 "_NET_REQUEST_FRAME_EXTENTS",
+                                 "_NET_WM_WINDOW_TYPE",
+                                 "_NET_WM_WINDOW_TYPE_DIALOG",
+                                 "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                                 "_NET_WM_STATE",
+                                 "_NET_WM_STATE_ABOVE",
+                                 "_NET_ACTIVE_WINDOW",
+                                 "_NET_WORKAREA"};
   constexpr int kCount = sizeof(kNames) / sizeof(kNames[0]);
   static_assert(sizeof(Atoms) == kCount * sizeof(Atom));
   Atom values[kCount];
@@ -188,8 +209,8 @@ unsigned long Connection::Pixel(std::uint32_t rgb) const {
                                       : (static_cast<unsigned long>(v) >> (8 - bits));
       return (value << shift) & mask;
     };
-    return scale((rgb >> 16) & 0xFF, visual->red_mask) | scale((rgb >> 8) & 0xFF, visual->green_mask) |
-           scale(rgb & 0xFF, visual->blue_mask);
+    return scale((rgb >> 16) & 0xFF, visual->red_mask) |
+           scale((rgb >> 8) & 0xFF, visual->green_mask) | scale(rgb & 0xFF, visual->blue_mask);
   }
   // Palette visuals: the best we can do without a colour map of our own.
   unsigned luma = (((rgb >> 16) & 0xFF) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10;
@@ -255,7 +276,9 @@ std::unique_ptr<NativeWindow> X11Link::create_window(const NativeWindowSpec& spe
   return w;
 }
 
-void X11Link::add(X11Window* w) { windows_[w->xid()] = w; }
+void X11Link::add(X11Window* w) {
+  windows_[w->xid()] = w;
+}
 
 void X11Link::remove(X11Window* w) {
   if (menu_ && menu_owner_ == w) close_menu();
@@ -335,8 +358,8 @@ void X11Link::open_menu(X11Window* owner, int root_x, int root_y) {
   if (menu_ || lost_) return;
   std::vector<MenuItem> items = SystemMenuItems(owner->hwnd());
   if (items.empty()) return;
-  menu_ = std::make_unique<PopupMenu>(*this, *conn_, owner->hwnd(), std::move(items), root_x,
-                                      root_y);
+  menu_ =
+      std::make_unique<PopupMenu>(*this, *conn_, owner->hwnd(), std::move(items), root_x, root_y);
   menu_owner_ = owner;
   if (!menu_->grabbed()) close_menu();  // without the grabs it could not be dismissed
 }

@@ -12,8 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,10 +77,10 @@ void WatchProcessExit();
 // ---- Connection (x11_connection.cpp) ------------------------------------------
 struct Atoms {
   Atom wm_protocols, wm_delete_window, utf8_string, net_wm_name, net_wm_icon_name, net_wm_pid,
-      motif_wm_hints, net_supported, net_supporting_wm_check, net_wm_moveresize,
-      net_frame_extents, net_request_frame_extents, net_wm_window_type,
-      net_wm_window_type_dialog, net_wm_window_type_popup_menu, net_wm_state,
-      net_wm_state_above, net_active_window, net_workarea;
+      motif_wm_hints, net_supported, net_supporting_wm_check, net_wm_moveresize, net_frame_extents,
+      net_request_frame_extents, net_wm_window_type, net_wm_window_type_dialog,
+      net_wm_window_type_popup_menu, net_wm_state, net_wm_state_above, net_active_window,
+      net_workarea;
 };
 
 // One Display and what hangs off it. Opening and closing are serialised
@@ -232,7 +232,7 @@ class X11Window : public NativeWindow {
   bool double_clicks_;
   int offset_ = 0;  // client area inside the X window (our own frame)
   int client_w_, client_h_;
-  int win_w_ = 1, win_h_ = 1;  // current size of the X window
+  int win_w_ = 1, win_h_ = 1;    // current size of the X window
   int root_x_ = 0, root_y_ = 0;  // X window's position on the root, as last known
   bool mapped_ = false;
   bool dead_ = false;
@@ -254,8 +254,8 @@ class X11Window : public NativeWindow {
 // ---- The window menu (x11_menu.cpp) -----------------------------------------------
 class PopupMenu {
  public:
-  PopupMenu(X11Link& link, Connection& conn, HWND owner, std::vector<MenuItem> items,
-            int root_x, int root_y);
+  PopupMenu(X11Link& link, Connection& conn, HWND owner, std::vector<MenuItem> items, int root_x,
+            int root_y);
   ~PopupMenu();
   Window xid() const { return win_; }
   // Returns false when the menu has closed (chosen or dismissed); `chose`

@@ -17,10 +17,9 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 // Windows-1252 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 struct KeyVk {
   unsigned long keysym;
@@ -28,24 +27,62 @@ struct KeyVk {
 };
 
 constexpr KeyVk kKeyTable[] = {
-    {XK_BackSpace, VK_BACK},   {XK_Tab, VK_TAB},          {XK_ISO_Left_Tab, VK_TAB},
-    {XK_Clear, VK_CLEAR},      {XK_Return, VK_RETURN},    {XK_KP_Enter, VK_RETURN},
-    {XK_Pause, VK_PAUSE},      {XK_Escape, VK_ESCAPE},    {XK_space, VK_SPACE},
-    {XK_Prior, VK_PRIOR},      {XK_Next, VK_NEXT},        {XK_End, VK_END},
-    {XK_Home, VK_HOME},        {XK_Left, VK_LEFT},        {XK_Up, VK_UP},
-    {XK_Right, VK_RIGHT},      {XK_Down, VK_DOWN},        {XK_Insert, VK_INSERT},
-    {XK_Delete, VK_DELETE},    {XK_KP_Prior, VK_PRIOR},   {XK_KP_Next, VK_NEXT},
-    {XK_KP_End, VK_END},       {XK_KP_Home, VK_HOME},     {XK_KP_Left, VK_LEFT},
-    {XK_KP_Up, VK_UP},         {XK_KP_Right, VK_RIGHT},   {XK_KP_Down, VK_DOWN},
-    {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE}, {XK_KP_Begin, VK_CLEAR},
-    {XK_Shift_L, VK_SHIFT},    {XK_Shift_R, VK_SHIFT},    {XK_Control_L, VK_CONTROL},
-    {XK_Control_R, VK_CONTROL}, {XK_Alt_L, VK_MENU},      {XK_Alt_R, VK_MENU},
-    {XK_Meta_L, VK_MENU},      {XK_Meta_R, VK_MENU},      {XK_Caps_Lock, VK_CAPITAL},
-    {XK_Num_Lock, VK_NUMLOCK}, {XK_Menu, VK_APPS},
+    {XK_BackSpace, VK_BACK},
+    {XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, VK_TAB},
+    {XK_Clear, VK_CLEAR},
+    {XK_Return, VK_RETURN},
+    {XK_KP_Enter, VK_RETURN},
+    {XK_Pause, VK_PAUSE},
+    {XK_Escape, VK_ESCAPE},
+    {XK_space, VK_SPACE},
+    {XK_Prior, VK_PRIOR},
+    {XK_Next, VK_NEXT},
+    {XK_End, VK_END},
+    {XK_Home, VK_HOME},
+    {XK_Left, VK_LEFT},
+    {XK_Up, VK_UP},
+    {XK_Right, VK_RIGHT},
+    {XK_Down, VK_DOWN},
+    {XK_Insert, VK_INSERT},
+    {XK_Delete, VK_DELETE},
+    {XK_KP_Prior, VK_PRIOR},
+    {XK_KP_Next, VK_NEXT},
+    {XK_KP_End, VK_END},
+    {XK_KP_Home, VK_HOME},
+    {XK_KP_Left, VK_LEFT},
+    {XK_KP_Up, VK_UP},
+    {XK_KP_Right, VK_RIGHT},
+    {XK_KP_Down, VK_DOWN},
+    {XK_KP_Insert, VK_INSERT},
+    {XK_KP_Delete, VK_DELETE},
+    {XK_KP_Begin, VK_CLEAR},
+    {XK_Shift_L, VK_SHIFT},
+    {XK_Shift_R, VK_SHIFT},
+    {XK_Control_L, VK_CONTROL},
+    {XK_Control_R, VK_CONTROL},
+    {XK_Alt_L, VK_MENU},
+    {XK_Alt_R, VK_MENU},
+    {XK_Meta_L, VK_MENU},
+    {XK_Meta_R, VK_MENU},
+    {XK_Caps_Lock, VK_CAPITAL},
+    {XK_Num_Lock, VK_NUMLOCK},
+    {XK_Menu, VK_APPS},
     // Keypad digits and operators with Num Lock on.
-    {XK_KP_0, 0x60}, {XK_KP_1, 0x61}, {XK_KP_2, 0x62}, {XK_KP_3, 0x63}, {XK_KP_4, 0x64},
-    {XK_KP_5, 0x65}, {XK_KP_6, 0x66}, {XK_KP_7, 0x67}, {XK_KP_8, 0x68}, {XK_KP_9, 0x69},
-    {XK_KP_Multiply, 0x6A}, {XK_KP_Add, 0x6B}, {XK_KP_Subtract, 0x6D}, {XK_KP_Decimal, 0x6E},
+    {XK_KP_0, 0x60},
+    {XK_KP_1, 0x61},
+    {XK_KP_2, 0x62},
+    {XK_KP_3, 0x63},
+    {XK_KP_4, 0x64},
+    {XK_KP_5, 0x65},
+    {XK_KP_6, 0x66},
+    {XK_KP_7, 0x67},
+    {XK_KP_8, 0x68},
+    {XK_KP_9, 0x69},
+    {XK_KP_Multiply, 0x6A},
+    {XK_KP_Add, 0x6B},
+    {XK_KP_Subtract, 0x6D},
+    {XK_KP_Decimal, 0x6E},
     {XK_KP_Divide, 0x6F},
 };
 
@@ -64,9 +101,23 @@ WPARAM KeysymToVirtualKey(unsigned long ks) {
 
 bool IsCharacterlessKey(WPARAM vk) {
   switch (vk) {
-    case VK_CLEAR: case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT:
-    case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_INSERT: case VK_DELETE: case VK_SHIFT:
-    case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK: case VK_PAUSE:
+    case VK_CLEAR:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_PAUSE:
     case VK_APPS:
       return true;
     default:

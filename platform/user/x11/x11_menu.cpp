@@ -15,8 +15,8 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080,
-                        kDark = 0x404040, kHighlight = 0x0A246A, kText = 0x000000;
+constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080, kDark = 0x404040,
+                        kHighlight = 0x0A246A, kText = 0x000000;
 constexpr int kBorder = 2, kTextLeft = 20, kTextRight = 24, kSeparatorHeight = 8;
 
 }  // namespace
@@ -134,16 +134,36 @@ bool PopupMenu::handle(XEvent& ev, bool* chose) {
     case KeyPress: {
       KeySym ks = XLookupKeysym(&ev.xkey, 0);
       switch (ks) {
-        case XK_Up: case XK_KP_Up: move(-1); return true;
-        case XK_Down: case XK_KP_Down: move(+1); return true;
-        case XK_Home: case XK_KP_Home: selected_ = -1; move(+1); return true;
-        case XK_End: case XK_KP_End: selected_ = -1; move(-1); return true;
-        case XK_Return: case XK_KP_Enter: case XK_space:
+        case XK_Up:
+        case XK_KP_Up:
+          move(-1);
+          return true;
+        case XK_Down:
+        case XK_KP_Down:
+          move(+1);
+          return true;
+        case XK_Home:
+        case XK_KP_Home:
+          selected_ = -1;
+          move(+1);
+          return true;
+        case XK_End:
+        case XK_KP_End:
+          selected_ = -1;
+          move(-1);
+          return true;
+        case XK_Return:
+        case XK_KP_Enter:
+        case XK_space:
           if (selected_ < 0) return false;
           choose(selected_, 0);
           *chose = true;
           return false;
-        case XK_Escape: case XK_Menu: case XK_F10: case XK_Alt_L: case XK_Alt_R:
+        case XK_Escape:
+        case XK_Menu:
+        case XK_F10:
+        case XK_Alt_L:
+        case XK_Alt_R:
           return false;
         default:
           return true;

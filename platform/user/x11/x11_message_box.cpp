@@ -17,8 +17,8 @@ namespace platform::x11 {
 
 namespace {
 
-constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080,
-                        kDark = 0x404040, kText = 0x000000, kIconRed = 0xD42020;
+constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080, kDark = 0x404040,
+                        kText = 0x000000, kIconRed = 0xD42020;
 constexpr int kMargin = 12, kIcon = 32, kButtonW = 75, kButtonH = 23, kMaxTextWidth = 480;
 
 // Splits the text at line breaks and wraps lines wider than `max_width`
@@ -96,8 +96,8 @@ class MessageBox {
     int x = std::max(0, (sw - width_) / 2), y = std::max(0, (sh - height_) / 2);
     XSetWindowAttributes attrs{};
     attrs.background_pixel = c_.Pixel(kFace);
-    attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                       StructureNotifyMask;
+    attrs.event_mask =
+        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
     win_ = XCreateWindow(dpy_, c_.root, x, y, width_, height_, 0, CopyFromParent, InputOutput,
                          CopyFromParent, CWBackPixel | CWEventMask, &attrs);
     XSizeHints* size = XAllocSizeHints();

@@ -92,9 +92,9 @@ bool X11Window::create(const NativeWindowSpec& spec) {
   attrs.bit_gravity = NorthWestGravity;
   attrs.win_gravity = StaticGravity;
   attrs.event_mask = kEventMask;
-  win_ = XCreateWindow(dpy_, conn_->root, x, y, win_w_, win_h_, 0, conn_->depth, InputOutput,
-                       conn_->visual, CWBackPixel | CWBorderPixel | CWBitGravity | CWWinGravity |
-                       CWEventMask, &attrs);
+  win_ = XCreateWindow(
+      dpy_, conn_->root, x, y, win_w_, win_h_, 0, conn_->depth, InputOutput, conn_->visual,
+      CWBackPixel | CWBorderPixel | CWBitGravity | CWWinGravity | CWEventMask, &attrs);
   if (win_) {
     set_hints(spec, x, y, win_w_, win_h_);
     XGCValues gv{};
@@ -214,8 +214,8 @@ void X11Window::make_frames() {
 }
 
 bool X11Window::make_shm_frame(Frame& f) {
-  f.image = XShmCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, nullptr, &f.seg,
-                            client_w_, client_h_);
+  f.image = XShmCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, nullptr, &f.seg, client_w_,
+                            client_h_);
   if (!f.image) return false;
   if (f.image->bits_per_pixel != 32 || f.image->bytes_per_line != client_w_ * 4) {
     XDestroyImage(f.image);
@@ -269,8 +269,8 @@ void X11Window::make_plain_frame(Frame& f) {
   f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0, nullptr, client_w_,
                          client_h_, 32, 0);
   if (f.image) {
-    f.image->data = static_cast<char*>(std::calloc(
-        static_cast<std::size_t>(f.image->bytes_per_line) * client_h_, 1));
+    f.image->data = static_cast<char*>(
+        std::calloc(static_cast<std::size_t>(f.image->bytes_per_line) * client_h_, 1));
     if (!f.image->data) {
       XDestroyImage(f.image);
       f.image = nullptr;
@@ -359,7 +359,8 @@ void X11Window::end_paint(const RECT& changed) {
     if (!conn_->direct_pixels) {
       for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
-          XPutPixel(f.image, x, y, conn_->Pixel(f.own[static_cast<std::size_t>(y) * client_w_ + x]));
+          XPutPixel(f.image, x, y,
+                    conn_->Pixel(f.own[static_cast<std::size_t>(y) * client_w_ + x]));
         }
       }
     }
@@ -402,7 +403,9 @@ void X11Window::show() {
   }
 }
 
-void X11Window::forget_server() { dead_ = true; }
+void X11Window::forget_server() {
+  dead_ = true;
+}
 
 // Our own dialog frame for windows without a caption: two bevels and a face.
 void X11Window::draw_own_frame() {
@@ -492,8 +495,8 @@ bool X11Window::handle(XEvent& ev) {
   }
 }
 
-void X11Window::post(UINT message, WPARAM wp, LPARAM lp, std::uint32_t time, int root_x,
-                     int root_y, int character) {
+void X11Window::post(UINT message, WPARAM wp, LPARAM lp, std::uint32_t time, int root_x, int root_y,
+                     int character) {
   MSG m{};
   m.hwnd = hwnd_;
   m.message = message;
@@ -585,7 +588,8 @@ bool X11Window::on_key(XKeyEvent& e, bool press) {
   }
   post(WM_KEYDOWN, vk, lp, e.time, e.x_root, e.y_root, first);
   for (; next < chars.size(); ++next) {
-    if (auto b = UnicodeToCp1252(chars[next])) post(WM_KEYDOWN, 0, lp, e.time, e.x_root, e.y_root, *b);
+    if (auto b = UnicodeToCp1252(chars[next]))
+      post(WM_KEYDOWN, 0, lp, e.time, e.x_root, e.y_root, *b);
   }
   return true;
 }
@@ -631,17 +635,28 @@ bool X11Window::on_button(XButtonEvent& e, bool press) {
   UINT down, up, dbl;
   WPARAM extra = 0;
   switch (e.button) {
-    case Button1: down = WM_LBUTTONDOWN, up = WM_LBUTTONUP, dbl = WM_LBUTTONDBLCLK; break;
-    case Button2: down = WM_MBUTTONDOWN, up = WM_MBUTTONUP, dbl = WM_MBUTTONDBLCLK; break;
-    case Button3: down = WM_RBUTTONDOWN, up = WM_RBUTTONUP, dbl = WM_RBUTTONDBLCLK; break;
-    case 8: down = WM_XBUTTONDOWN, up = WM_XBUTTONUP, dbl = WM_XBUTTONDBLCLK, extra = XBUTTON1; break;
-    case 9: down = WM_XBUTTONDOWN, up = WM_XBUTTONUP, dbl = WM_XBUTTONDBLCLK, extra = XBUTTON2; break;
+    case Button1:
+      down = WM_LBUTTONDOWN, up = WM_LBUTTONUP, dbl = WM_LBUTTONDBLCLK;
+      break;
+    case Button2:
+      down = WM_MBUTTONDOWN, up = WM_MBUTTONUP, dbl = WM_MBUTTONDBLCLK;
+      break;
+    case Button3:
+      down = WM_RBUTTONDOWN, up = WM_RBUTTONUP, dbl = WM_RBUTTONDBLCLK;
+      break;
+    case 8:
+      down = WM_XBUTTONDOWN, up = WM_XBUTTONUP, dbl = WM_XBUTTONDBLCLK, extra = XBUTTON1;
+      break;
+    case 9:
+      down = WM_XBUTTONDOWN, up = WM_XBUTTONUP, dbl = WM_XBUTTONDBLCLK, extra = XBUTTON2;
+      break;
     case Button4:
     case Button5: {
       // The wheel: one press per notch (the release that follows is dropped).
       if (!press || !in_window) return false;
       int delta = e.button == Button4 ? kWheelDelta : -kWheelDelta;
-      WPARAM wp = MakeWParam(static_cast<unsigned>(key_state(e.state)), static_cast<unsigned>(delta));
+      WPARAM wp =
+          MakeWParam(static_cast<unsigned>(key_state(e.state)), static_cast<unsigned>(delta));
       post(WM_MOUSEWHEEL, wp, MAKELPARAM(e.x_root, e.y_root), e.time, e.x_root, e.y_root);
       return true;
     }
