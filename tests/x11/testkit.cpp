@@ -7,7 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,9 +49,6 @@ std::unique_ptr<XServer>& Shared() {
 Child::Child(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   int p[2];
   if (::pipe2(p, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, p[1], 1);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -59,8 +56,17 @@ Child::Child(const std::vector<std::string>& argv, const std::vector<std::string
   std::vector<char*> envp;
   for (auto& e : merged) envp.push_back(e.data());
   envp.push_back(nullptr);
-  if (posix_spawnp(&pid_, args[0], &fa, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&fa);
+  const pid_t parent = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // Only async-signal-safe calls from here: the test runs threads. A test
+    // process that dies takes its servers and probes with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(p[1], 1);
+    ::execvpe(args[0], args.data(), envp.data());
+    ::_exit(127);
+  }
   ::close(p[1]);
   out_ = p[0];
 }

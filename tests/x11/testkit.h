@@ -15,7 +15,8 @@
 
 namespace x11test {
 
-// A child process with its stdout captured; killed when dropped.
+// A child process with its stdout captured; killed when dropped, and when
+// the thread that started it ends (so also when the test process dies).
 class Child {
  public:
   // `env` entries ("NAME=value") are added to (or replace) this process's.
