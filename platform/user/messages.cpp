@@ -113,9 +113,11 @@ LRESULT HandleSent(ThreadQueue& q, std::unique_lock<std::mutex>& hold) {
 }
 
 // A window paints at most this often: a program that draws and refreshes
-// in a tight loop gets a paint a millisecond, not one per refresh, and no
-// screen shows frames faster than that anyway.
-constexpr auto kPaintInterval = std::chrono::milliseconds(1);
+// in a tight loop gets a paint every few milliseconds (250 a second, more
+// than any screen shows), not one per refresh. Each paint holds the drawing
+// lock while it copies, so pacing them leaves the drawing thread the lock
+// for longer stretches.
+constexpr auto kPaintInterval = std::chrono::milliseconds(4);
 
 // Under the queue lock: the next message for the caller, if any, in the
 // platform's order: sent ones (handled here), posted, quit, paint. With
