@@ -138,7 +138,7 @@ double BareShmFramesPerSecond(Display* dpy, Window w, int frames) {
 }
 
 // The backend's paint path alone, driven by UpdateWindow on the window's own
-// thread: the message loop lets a window paint at most once a millisecond,
+// thread: the message loop lets a window paint at most once every few milliseconds,
 // which would measure that pacing instead.
 platform::HDC g_pages[2];
 int g_shown = 0;
