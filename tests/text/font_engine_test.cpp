@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bare_page.h"
 
@@ -454,6 +455,89 @@ TEST(FontPaint, BadCallsAreRefused) {
   fresh.bitmap = &placeholder;
   EXPECT_TRUE(TextOutA(&fresh, 0, 0, "W", 1));
   EXPECT_EQ(pixel, 0x123456u);
+}
+
+// ---- Exact pixels --------------------------------------------------------------
+
+// Upright text as a per-pixel model: the cell filled first when opaque, then
+// each glyph's coverage a blends the text colour in as round((fg * a +
+// dst * (255 - a)) / 255) per channel; the fourth byte of a touched pixel
+// becomes 0, of an untouched one stays. Drawing on noise with odd offsets,
+// clips cutting glyphs at every column and overlapping glyphs shows any
+// pixel that a faster drawing path gets wrong.
+void ModelText(std::vector<std::uint32_t>& px, int width, FontFace& face, const char* text, int x,
+               int y, bool opaque, COLORREF fg_color, COLORREF bk_color, const RECT& clip) {
+  int n = static_cast<int>(std::strlen(text));
+  int ox = x, oy = y + face.metrics().ascent;
+  auto inside = [&](int px_x, int px_y) {
+    return px_x >= clip.left && px_x < clip.right && px_y >= clip.top && px_y < clip.bottom;
+  };
+  if (opaque && n > 0) {
+    int w = static_cast<int>(face.Advance(text, n));
+    for (int py = oy - face.metrics().ascent; py < oy + face.metrics().descent; ++py)
+      for (int qx = ox; qx < ox + w; ++qx)
+        if (inside(qx, py)) px[py * width + qx] = ColorToPixel(bk_color);
+  }
+  std::uint32_t fg = ColorToPixel(fg_color);
+  int pen = 0;
+  for (int i = 0; i < n; ++i) {
+    const font::Glyph& g = face.glyph(static_cast<unsigned char>(text[i]));
+    for (int r = 0; r < g.rows; ++r)
+      for (int c = 0; c < g.width; ++c) {
+        int qx = ox + pen + g.left + c, qy = oy - g.top + r;
+        unsigned a = g.coverage[r * g.width + c];
+        if (!a || !inside(qx, qy)) continue;
+        std::uint32_t& d = px[qy * width + qx];
+        std::uint32_t out = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          unsigned f = (fg >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+          out |= ((f * a + b * (255 - a) + 127) / 255) << shift;
+        }
+        d = out;
+      }
+    pen += g.advance;
+  }
+}
+
+TEST(FontPaint, UprightTextMatchesThePixelModelExactly) {
+  struct FontCase {
+    const char* face;
+    int height, quality, italic;
+  };
+  constexpr FontCase kFonts[] = {
+      {"MS Sans Serif", 21, 0, 0},    // the demo's caption: smoothed
+      {"Courier New", 20, 3, 0},      // mono
+      {"Times New Roman", 30, 4, 1},  // italic: glyphs overlap their neighbours
+  };
+  const char* text = "The quick brown fox! fj WAV \x80\xE9\xFF";
+  constexpr int kW = 420, kH = 50;
+  for (const FontCase& fc : kFonts) {
+    FontPtr f(CreateFontA(fc.height, 0, 0, 0, 400, fc.italic, 0, 0, DEFAULT_CHARSET, 0, 0,
+                          fc.quality, 0, fc.face));
+    ASSERT_TRUE(f && f->face);
+    for (int shift = 0; shift < 5; ++shift)
+      for (bool opaque : {false, true})
+        for (RECT clip : {RECT{0, 0, kW, kH}, RECT{7 + shift, 9, 203 + shift, 31},
+                          RECT{1, 0, 2 + 3 * shift, kH}}) {
+          BarePage page(kW, kH);
+          std::uint32_t seed = 99 + shift;
+          for (std::uint32_t& p : page.bitmap.storage) p = seed = seed * 1664525u + 1013904223u;
+          std::vector<std::uint32_t> want = page.bitmap.storage;
+          page.dc.font = f.get();
+          page.dc.bk_mode = opaque ? OPAQUE : TRANSPARENT;
+          page.dc.text_color = RGB(250, 128, 3);
+          page.dc.bk_color = RGB(20, 40, 60);
+          page.dc.has_clip = true;
+          page.dc.clip = clip;
+          ASSERT_TRUE(TextOutA(&page.dc, 3 + shift, 4, text, int(std::strlen(text))));
+          ModelText(want, kW, *f->face, text, 3 + shift, 4, opaque, page.dc.text_color,
+                    page.dc.bk_color, clip);
+          for (int i = 0; i < kW * kH; ++i)
+            ASSERT_EQ(page.bitmap.storage[i], want[i])
+                << fc.face << " shift " << shift << " opaque " << opaque << " clip " << clip.left
+                << "," << clip.right << " at " << i % kW << "," << i / kW;
+        }
+  }
 }
 
 }  // namespace
