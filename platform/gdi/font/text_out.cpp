@@ -10,6 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/gdi/font/font_engine.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/no_destructor.h"
@@ -56,18 +60,61 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t fg, unsigned a) {
   return rb | g;
 }
 
+// fg over n pixels at coverages cov[i] / 255, as Blend does pixel by pixel.
+// Four pixels at a time in 16-bit lanes: fg * a + dst * (255 - a) + 128 is
+// at most 65153 and the rounding step adds at most 254, so no lane
+// overflows and every result equals Blend's. Uncovered pixels are written
+// back unchanged (all four bytes); covered ones get a zero fourth byte.
+void BlendSpan(std::uint32_t* dst, const std::uint8_t* cov, long long n, std::uint32_t fg) {
+  long long i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fg_px = _mm_set1_epi32(static_cast<int>(fg));
+  const __m128i fg16 = _mm_unpacklo_epi8(fg_px, zero);
+  const __m128i c255 = _mm_set1_epi16(255);
+  const __m128i c128 = _mm_set1_epi16(128);
+  const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t a4;
+    std::memcpy(&a4, cov + i, 4);
+    if (a4 == 0) continue;
+    auto* p = reinterpret_cast<__m128i*>(dst + i);
+    if (a4 == 0xFFFFFFFFu) {
+      _mm_storeu_si128(p, fg_px);
+      continue;
+    }
+    __m128i a = _mm_cvtsi32_si128(static_cast<int>(a4));
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a);  // each coverage byte in all four bytes of its pixel
+    const __m128i d = _mm_loadu_si128(p);
+    __m128i lanes[2];
+    for (int half = 0; half < 2; ++half) {
+      __m128i a16 = half ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+      __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+      __m128i t =
+          _mm_add_epi16(_mm_mullo_epi16(fg16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)));
+      t = _mm_add_epi16(t, c128);
+      lanes[half] = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    }
+    __m128i out = _mm_packus_epi16(lanes[0], lanes[1]);
+    __m128i keep = _mm_or_si128(low3, _mm_and_si128(_mm_cmpeq_epi32(a, zero), high));
+    _mm_storeu_si128(p, _mm_and_si128(out, keep));
+  }
+#endif
+  for (; i < n; ++i)
+    if (cov[i]) dst[i] = Blend(dst[i], fg, cov[i]);
+}
+
 // One glyph, upright, with its top-left pixel at device (x, y).
 void BlitUpright(Bitmap& bm, const Box& clip, const Glyph& g, long long x, long long y,
                  std::uint32_t fg) {
   long long x0 = std::max(x, clip.left), x1 = std::min(x + g.width, clip.right);
   long long y0 = std::max(y, clip.top), y1 = std::min(y + g.rows, clip.bottom);
+  if (x0 >= x1) return;
   for (long long py = y0; py < y1; ++py) {
-    const std::uint8_t* src = g.coverage.data() + (py - y) * g.width;
-    std::uint32_t* row = bm.row(static_cast<int>(py));
-    for (long long px = x0; px < x1; ++px) {
-      unsigned a = src[px - x];
-      if (a) row[px] = Blend(row[px], fg, a);
-    }
+    const std::uint8_t* src = g.coverage.data() + (py - y) * g.width + (x0 - x);
+    BlendSpan(bm.row(static_cast<int>(py)) + x0, src, x1 - x0, fg);
   }
 }
 
