@@ -60,50 +60,76 @@ inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t fg, unsigned a) {
   return rb | g;
 }
 
-// fg over n pixels at coverages cov[i] / 255, as Blend does pixel by pixel.
-// Four pixels at a time in 16-bit lanes: fg * a + dst * (255 - a) + 128 is
-// at most 65153 and the rounding step adds at most 254, so no lane
-// overflows and every result equals Blend's. Uncovered pixels are written
-// back unchanged (all four bytes); covered ones get a zero fourth byte.
-void BlendSpan(std::uint32_t* dst, const std::uint8_t* cov, long long n, std::uint32_t fg) {
-  long long i = 0;
 #if defined(__SSE2__)
+// Four pixels d at coverages a4 (one byte each, lowest first): fg over d as
+// Blend does it pixel by pixel. In 16-bit lanes t = fg * a + d * (255 - a)
+// + 128 is at most 65153, so no lane overflows, and (t * 257) >> 16 is
+// Blend's (t + (t >> 8)) >> 8 exactly (the t / 256 that the latter drops
+// is less than one), so every result equals Blend's. An uncovered pixel keeps all
+// four bytes; a covered one gets a zero fourth byte.
+inline __m128i Blend4(__m128i d, std::uint32_t a4, __m128i fg16) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i fg_px = _mm_set1_epi32(static_cast<int>(fg));
-  const __m128i fg16 = _mm_unpacklo_epi8(fg_px, zero);
   const __m128i c255 = _mm_set1_epi16(255);
   const __m128i c128 = _mm_set1_epi16(128);
-  const __m128i low3 = _mm_set1_epi32(0x00FFFFFF);
-  const __m128i high = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m128i c257 = _mm_set1_epi16(257);
+  __m128i a = _mm_cvtsi32_si128(static_cast<int>(a4));
+  a = _mm_unpacklo_epi8(a, a);
+  a = _mm_unpacklo_epi16(a, a);  // each coverage byte in all four bytes of its pixel
+  __m128i lanes[2];
+  for (int half = 0; half < 2; ++half) {
+    __m128i a16 = half ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
+    __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
+    __m128i t =
+        _mm_add_epi16(_mm_mullo_epi16(fg16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)));
+    lanes[half] = _mm_mulhi_epu16(_mm_add_epi16(t, c128), c257);
+  }
+  __m128i out = _mm_packus_epi16(lanes[0], lanes[1]);
+  __m128i keep = _mm_or_si128(
+      _mm_set1_epi32(0x00FFFFFF),
+      _mm_and_si128(_mm_cmpeq_epi32(a, zero), _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+  return _mm_and_si128(out, keep);
+}
+#endif
+
+// fg over n pixels at coverages cov[i] / 255, as Blend does pixel by pixel.
+void BlendSpan(std::uint32_t* dst, const std::uint8_t* cov, long long n, std::uint32_t fg) {
+#if defined(__SSE2__)
+  const __m128i fg_px = _mm_set1_epi32(static_cast<int>(fg));
+  const __m128i fg16 = _mm_unpacklo_epi8(fg_px, _mm_setzero_si128());
+  long long i = 0;
   for (; i + 4 <= n; i += 4) {
     std::uint32_t a4;
     std::memcpy(&a4, cov + i, 4);
     if (a4 == 0) continue;
     auto* p = reinterpret_cast<__m128i*>(dst + i);
-    if (a4 == 0xFFFFFFFFu) {
+    if (a4 == 0xFFFFFFFFu)
       _mm_storeu_si128(p, fg_px);
-      continue;
-    }
-    __m128i a = _mm_cvtsi32_si128(static_cast<int>(a4));
-    a = _mm_unpacklo_epi8(a, a);
-    a = _mm_unpacklo_epi16(a, a);  // each coverage byte in all four bytes of its pixel
-    const __m128i d = _mm_loadu_si128(p);
-    __m128i lanes[2];
-    for (int half = 0; half < 2; ++half) {
-      __m128i a16 = half ? _mm_unpackhi_epi8(a, zero) : _mm_unpacklo_epi8(a, zero);
-      __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
-      __m128i t =
-          _mm_add_epi16(_mm_mullo_epi16(fg16, a16), _mm_mullo_epi16(d16, _mm_sub_epi16(c255, a16)));
-      t = _mm_add_epi16(t, c128);
-      lanes[half] = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    }
-    __m128i out = _mm_packus_epi16(lanes[0], lanes[1]);
-    __m128i keep = _mm_or_si128(low3, _mm_and_si128(_mm_cmpeq_epi32(a, zero), high));
-    _mm_storeu_si128(p, _mm_and_si128(out, keep));
+    else
+      _mm_storeu_si128(p, Blend4(_mm_loadu_si128(p), a4, fg16));
   }
-#endif
-  for (; i < n; ++i)
+  // The last one to three pixels: loaded and stored alone, since the pixels
+  // after them are not ours to rewrite.
+  int rest = static_cast<int>(n - i);
+  if (rest == 0) return;
+  std::uint32_t a4 = cov[i];
+  if (rest > 1) a4 |= static_cast<std::uint32_t>(cov[i + 1]) << 8;
+  if (rest > 2) a4 |= static_cast<std::uint32_t>(cov[i + 2]) << 16;
+  if (a4 == 0) return;
+  std::uint32_t* p = dst + i;
+  __m128i d = rest == 1 ? _mm_cvtsi32_si128(static_cast<int>(p[0]))
+                        : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  if (rest == 3) d = _mm_unpacklo_epi64(d, _mm_cvtsi32_si128(static_cast<int>(p[2])));
+  d = Blend4(d, a4, fg16);
+  if (rest == 1) {
+    p[0] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(d));
+    return;
+  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), d);
+  if (rest == 3) p[2] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(d, 8)));
+#else
+  for (long long i = 0; i < n; ++i)
     if (cov[i]) dst[i] = Blend(dst[i], fg, cov[i]);
+#endif
 }
 
 // One glyph, upright, with its top-left pixel at device (x, y).
