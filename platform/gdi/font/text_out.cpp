@@ -1,7 +1,8 @@
 // Fonts and text on device contexts: CreateFontA, CreateFontIndirectA,
 // TextOutA (alignment, update of the current position, opaque cells, clip,
 // origin, 90-degree escapement steps), extents, metrics and the face name.
-// Depends on gdi.h and font_engine.h.
+// Depends on gdi.h and font_engine.h (and SSE2 intrinsics where the target has
+// them: glyphs are blended four pixels at a time).
 
 #include <algorithm>
 #include <cstring>
