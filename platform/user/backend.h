@@ -22,7 +22,7 @@ struct Surface {
   int stride = 0;  // bytes
 };
 
-struct NativeWindowSpec {
+struct NativeWindowRequest {
   HWND hwnd;           // the core's window, for posting messages
   std::string title;   // Windows-1252 bytes; empty: no caption, own dialog frame
   DWORD style;         // WS_* as given to CreateWindowExA
@@ -56,7 +56,7 @@ class ThreadLink {
  public:
   virtual ~ThreadLink() = default;
   // Null with the last error set when the window system refuses.
-  virtual std::unique_ptr<NativeWindow> create_window(const NativeWindowSpec& spec) = 0;
+  virtual std::unique_ptr<NativeWindow> create_window(const NativeWindowRequest& request) = 0;
   // Called by GetMessageA on the owning thread when its queue is empty and no
   // paint is due: turns pending native events into messages (PostInputMessage,
   // InvalidateRect), then blocks until more arrive, wake() is called, or

@@ -145,9 +145,9 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
     r.windows.push_back(std::move(owned));
   }
 
-  NativeWindowSpec spec{
+  NativeWindowRequest request{
       w, w->title, style, x, y, w->client_width, w->client_height, (info.style & CS_DBLCLKS) != 0};
-  std::unique_ptr<NativeWindow> native = link->create_window(spec);
+  std::unique_ptr<NativeWindow> native = link->create_window(request);
   if (!native) {
     w->alive = false;
     return nullptr;

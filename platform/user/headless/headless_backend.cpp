@@ -27,14 +27,14 @@ std::atomic<HeadlessObserver*> observer{nullptr};
 
 class HeadlessWindow : public NativeWindow {
  public:
-  HeadlessWindow(const NativeWindowSpec& spec, std::vector<std::uint32_t> screen)
-      : hwnd_(spec.hwnd),
-        width_(spec.client_width),
-        height_(spec.client_height),
+  HeadlessWindow(const NativeWindowRequest& request, std::vector<std::uint32_t> screen)
+      : hwnd_(request.hwnd),
+        width_(request.client_width),
+        height_(request.client_height),
         screen_(std::move(screen)) {
-    const int caption = (spec.style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
-    outer_ = RECT{spec.x, spec.y, spec.x + width_ + 2 * kDialogFrame,
-                  spec.y + height_ + caption + 2 * kDialogFrame};
+    const int caption = (request.style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
+    outer_ = RECT{request.x, request.y, request.x + width_ + 2 * kDialogFrame,
+                  request.y + height_ + caption + 2 * kDialogFrame};
   }
   ~HeadlessWindow() override {
     if (HeadlessObserver* o = observer.load()) o->on_destroy(hwnd_);
@@ -73,11 +73,11 @@ class HeadlessWindow : public NativeWindow {
 
 class HeadlessLink : public ThreadLink {
  public:
-  std::unique_ptr<NativeWindow> create_window(const NativeWindowSpec& spec) override {
+  std::unique_ptr<NativeWindow> create_window(const NativeWindowRequest& request) override {
     std::vector<std::uint32_t> screen;
     try {
-      screen.assign(static_cast<std::size_t>(spec.client_width) *
-                        static_cast<std::size_t>(spec.client_height),
+      screen.assign(static_cast<std::size_t>(request.client_width) *
+                        static_cast<std::size_t>(request.client_height),
                     0u);
     } catch (const std::bad_alloc&) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -86,9 +86,9 @@ class HeadlessLink : public ThreadLink {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
-    auto window = std::make_unique<HeadlessWindow>(spec, std::move(screen));
+    auto window = std::make_unique<HeadlessWindow>(request, std::move(screen));
     if (HeadlessObserver* o = observer.load()) {
-      o->on_create(spec.hwnd, spec.client_width, spec.client_height);
+      o->on_create(request.hwnd, request.client_width, request.client_height);
     }
     return window;
   }

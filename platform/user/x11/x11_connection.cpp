@@ -263,12 +263,12 @@ X11Link::~X11Link() {
   ::close(wake_fd_);
 }
 
-std::unique_ptr<NativeWindow> X11Link::create_window(const NativeWindowSpec& spec) {
+std::unique_ptr<NativeWindow> X11Link::create_window(const NativeWindowRequest& request) {
   if (lost_ || conn_->dead) {
     SetLastError(ERROR_NO_DISPLAY);
     return nullptr;
   }
-  auto w = std::make_unique<X11Window>(*this, conn_, spec);
+  auto w = std::make_unique<X11Window>(*this, conn_, request);
   if (!w->ok()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -149,7 +149,7 @@ class X11Link : public ThreadLink {
   explicit X11Link(std::shared_ptr<Connection> conn, int wake_fd);
   ~X11Link() override;
 
-  std::unique_ptr<NativeWindow> create_window(const NativeWindowSpec& spec) override;
+  std::unique_ptr<NativeWindow> create_window(const NativeWindowRequest& request) override;
   void pump(int timeout_ms) override;
   void wake() override;
 
@@ -177,7 +177,7 @@ class X11Link : public ThreadLink {
 // ---- Windows (x11_window.cpp) ----------------------------------------------------
 class X11Window : public NativeWindow {
  public:
-  X11Window(X11Link& link, std::shared_ptr<Connection> conn, const NativeWindowSpec& spec);
+  X11Window(X11Link& link, std::shared_ptr<Connection> conn, const NativeWindowRequest& request);
   ~X11Window() override;
   bool ok() const { return win_ != 0; }
 
@@ -203,8 +203,8 @@ class X11Window : public NativeWindow {
     std::vector<std::uint32_t> own;  // our words when not in shared memory
     bool xlib_data = false;          // image->data is Xlib's to free
   };
-  bool create(const NativeWindowSpec& spec);
-  void set_hints(const NativeWindowSpec& spec, int x, int y, int w, int h);
+  bool create(const NativeWindowRequest& request);
+  void set_hints(const NativeWindowRequest& request, int x, int y, int w, int h);
   void set_title(const std::string& cp1252);
   void make_frames();
   void free_frames();

@@ -39,16 +39,16 @@ constexpr WPARAM MakeWParam(unsigned lo, unsigned hi) {
 
 }  // namespace
 
-X11Window::X11Window(X11Link& link, std::shared_ptr<Connection> conn, const NativeWindowSpec& spec)
+X11Window::X11Window(X11Link& link, std::shared_ptr<Connection> conn, const NativeWindowRequest& request)
     : link_(link),
       conn_(std::move(conn)),
       dpy_(conn_->dpy),
-      hwnd_(spec.hwnd),
-      titled_(!spec.title.empty()),
-      double_clicks_(spec.double_clicks),
-      client_w_(std::max(0, spec.client_width)),
-      client_h_(std::max(0, spec.client_height)) {
-  if (create(spec)) link_.add(this);
+      hwnd_(request.hwnd),
+      titled_(!request.title.empty()),
+      double_clicks_(request.double_clicks),
+      client_w_(std::max(0, request.client_width)),
+      client_h_(std::max(0, request.client_height)) {
+  if (create(request)) link_.add(this);
 }
 
 X11Window::~X11Window() {
@@ -66,18 +66,18 @@ X11Window::~X11Window() {
 }
 
 // ---- Creation -----------------------------------------------------------------------------
-bool X11Window::create(const NativeWindowSpec& spec) {
+bool X11Window::create(const NativeWindowRequest& request) {
   // The client area goes where the outer corner plus the frame sizes we
   // report put it, so that what the program computed from the metrics holds.
   FrameMetrics fm = CurrentFrameMetrics();
   int x, y;
   if (titled_) {
-    x = spec.x + fm.frame_x;
-    y = spec.y + fm.caption + fm.frame_y;
+    x = request.x + fm.frame_x;
+    y = request.y + fm.caption + fm.frame_y;
   } else {
     offset_ = kOwnFrame;
-    x = spec.x;
-    y = spec.y;
+    x = request.x;
+    y = request.y;
   }
   // X has no windows of zero size; such a client area gets one black pixel.
   win_w_ = std::max(1, client_w_ + 2 * offset_);
@@ -96,7 +96,7 @@ bool X11Window::create(const NativeWindowSpec& spec) {
       dpy_, conn_->root, x, y, win_w_, win_h_, 0, conn_->depth, InputOutput, conn_->visual,
       CWBackPixel | CWBorderPixel | CWBitGravity | CWWinGravity | CWEventMask, &attrs);
   if (win_) {
-    set_hints(spec, x, y, win_w_, win_h_);
+    set_hints(request, x, y, win_w_, win_h_);
     XGCValues gv{};
     gv.graphics_exposures = False;
     gc_ = XCreateGC(dpy_, win_, GCGraphicsExposures, &gv);
@@ -121,7 +121,7 @@ bool X11Window::create(const NativeWindowSpec& spec) {
   return true;
 }
 
-void X11Window::set_hints(const NativeWindowSpec& spec, int x, int y, int w, int h) {
+void X11Window::set_hints(const NativeWindowRequest& request, int x, int y, int w, int h) {
   // Fixed size (min = max) at the requested place; static gravity makes the
   // position that of the client area, with the frame around it.
   XSizeHints* size = XAllocSizeHints();
@@ -155,7 +155,7 @@ void X11Window::set_hints(const NativeWindowSpec& spec, int x, int y, int w, int
     XChangeProperty(dpy_, win_, conn_->atoms.motif_wm_hints, conn_->atoms.motif_wm_hints, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&hints), 5);
   }
-  set_title(spec.title);
+  set_title(request.title);
 }
 
 void X11Window::set_title(const std::string& cp1252) {
