@@ -39,7 +39,8 @@ constexpr WPARAM MakeWParam(unsigned lo, unsigned hi) {
 
 }  // namespace
 
-X11Window::X11Window(X11Link& link, std::shared_ptr<Connection> conn, const NativeWindowRequest& request)
+X11Window::X11Window(X11Link& link, std::shared_ptr<Connection> conn,
+                     const NativeWindowRequest& request)
     : link_(link),
       conn_(std::move(conn)),
       dpy_(conn_->dpy),
