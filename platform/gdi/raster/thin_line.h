@@ -143,33 +143,45 @@ struct ThinLine {
   }
 };
 
+// Where an incremental walk stands at step k0: the minor offset, and the
+// remainder of the rounding, kept in (-2M, 0] (or [-2M, 0)); the offset
+// steps when the remainder reaches the threshold. Exact: from the closed form.
+struct WalkStart {
+  long long off;
+  long long r;
+  long long threshold;
+};
+inline WalkStart walk_start(const ThinLine& line, long long k0) {
+  const long long off = k0 == 0 ? 0 : line.offset(k0);
+  const long long m2 = 2 * line.major;
+  if (k0 == 0) {
+    // Both roundings start half a step back.
+    return {off, -line.major, line.major == 0 || line.minor_step > 0 ? 1 : 0};
+  }
+  if (line.major == 0) return {off, -1, 1};
+  if (line.minor_step > 0) {
+    return {off,
+            static_cast<long long>(static_cast<i128>(2) * k0 * line.minor - line.major -
+                                   static_cast<i128>(off) * m2),
+            1};
+  }
+  return {off,
+          static_cast<long long>(static_cast<i128>(2) * k0 * line.minor + line.major -
+                                 static_cast<i128>(off) * m2) -
+              m2,
+          0};
+}
+
 // Walks the steps k0..k1 of a clipped line, calling visit(x, y, k) with
 // int device coordinates. Incremental, exact: starts from the closed form.
 template <typename Visit>
 void walk_thin_line(const ThinLine& line, long long k0, long long k1, Visit&& visit) {
-  long long off = k0 == 0 ? 0 : line.offset(k0);
-  // Remainder of the rounding, kept in (-2M, 0] (or [-2M, 0)); the offset
-  // steps when it reaches the threshold.
+  const WalkStart start = walk_start(line, k0);
+  const long long off = start.off;
   const long long m2 = 2 * line.major;
   const long long step = 2 * line.minor;
-  long long r;
-  long long threshold = line.minor_step > 0 ? 1 : 0;
-  if (k0 == 0) {
-    r = -line.major;  // both roundings start half a step back
-    if (line.major == 0) threshold = 1;
-  } else if (line.major == 0) {
-    r = -1;
-    threshold = 1;
-  } else if (line.minor_step > 0) {
-    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor - line.major -
-                               static_cast<i128>(off) * m2);
-    threshold = 1;
-  } else {
-    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor + line.major -
-                               static_cast<i128>(off) * m2) -
-        m2;
-    threshold = 0;
-  }
+  long long r = start.r;
+  const long long threshold = start.threshold;
   long long maj = (line.steep ? line.y0 : line.x0) + line.major_step * k0;
   long long mnr = (line.steep ? line.x0 : line.y0) + line.minor_step * off;
   for (long long k = k0; k <= k1; ++k) {

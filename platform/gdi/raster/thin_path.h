@@ -25,25 +25,11 @@ constexpr double kThinCap = 0.5;
 template <bool kXor, bool kPrefetch>
 inline void solid_walk_as(const Surface& s, const ThinLine& line, long long k0, long long k1,
                           std::uint32_t c) {
-  long long off = k0 == 0 ? 0 : line.offset(k0);
+  const WalkStart start = walk_start(line, k0);
+  const long long off = start.off;
   const long long m2 = 2 * line.major, step = 2 * line.minor;
-  long long r, threshold = line.minor_step > 0 ? 1 : 0;
-  if (k0 == 0) {
-    r = -line.major;  // both roundings start half a step back
-    if (line.major == 0) threshold = 1;
-  } else if (line.major == 0) {
-    r = -1;
-    threshold = 1;
-  } else if (line.minor_step > 0) {
-    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor - line.major -
-                               static_cast<i128>(off) * m2);
-    threshold = 1;
-  } else {
-    r = static_cast<long long>(static_cast<i128>(2) * k0 * line.minor + line.major -
-                               static_cast<i128>(off) * m2) -
-        m2;
-    threshold = 0;
-  }
+  long long r = start.r;
+  const long long threshold = start.threshold;
   const long long x = line.steep ? line.x0 + line.minor_step * off : line.x0 + line.major_step * k0;
   const long long y = line.steep ? line.y0 + line.major_step * k0 : line.y0 + line.minor_step * off;
   std::uint32_t* p = s.row(static_cast<int>(y)) + x;
