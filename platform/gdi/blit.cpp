@@ -167,33 +167,23 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     pat = &pattern;
   }
   // Normalise both rectangles to positive sizes, remembering the mirroring.
-  long long dx0 = static_cast<long long>(x) + d.ox, dy0 = static_cast<long long>(y) + d.oy;
-  long long w = width, h = height;
-  bool flip_x = false, flip_y = false;
   // A negative size runs left (or up) from the corner given, which is the
   // first pixel: x + w - 1 with width -w mirrors the columns x .. x + w - 1.
-  if (w < 0) {
-    dx0 += w + 1;
-    w = -w;
-    flip_x = !flip_x;
-  }
-  if (h < 0) {
-    dy0 += h + 1;
-    h = -h;
-    flip_y = !flip_y;
-  }
+  auto normalise = [](long long& origin, long long& size, bool& flip) {
+    if (size >= 0) return;
+    origin += size + 1;
+    size = -size;
+    flip = !flip;
+  };
+  long long dx0 = static_cast<long long>(x) + d.ox, dy0 = static_cast<long long>(y) + d.oy;
+  long long w = width, h = height;
   long long sx0 = static_cast<long long>(sx) + s.ox, sy0 = static_cast<long long>(sy) + s.oy;
   long long sw = swidth, sh = sheight;
-  if (sw < 0) {
-    sx0 += sw + 1;
-    sw = -sw;
-    flip_x = !flip_x;
-  }
-  if (sh < 0) {
-    sy0 += sh + 1;
-    sh = -sh;
-    flip_y = !flip_y;
-  }
+  bool flip_x = false, flip_y = false;
+  normalise(dx0, w, flip_x);
+  normalise(dy0, h, flip_y);
+  normalise(sx0, sw, flip_x);
+  normalise(sy0, sh, flip_y);
 
   Box box{clamp_coord(dx0), clamp_coord(dy0), clamp_coord(dx0 + w), clamp_coord(dy0 + h)};
   box = raster::intersect(box, d.clip);
