@@ -229,16 +229,6 @@ UINT VEK__TextAlignFlags(const WindowData* data) {
   return horiz_align[v] | vert_align[h];
 }
 
-void VEK__ResetText(WindowData* data) {
-  data->textHorizJustify = 0;
-  data->textVertJustify = 2;
-  data->textFont = 0;
-  data->textDirection = 0;
-  data->textCharSize = 1;
-  data->textAlignMode = 2;
-  data->userMultX = data->userDivX = data->userMultY = data->userDivY = 1;
-}
-
 void set_font(WindowData* data) {
   int f = data->textFont;
   int s = data->textCharSize;
