@@ -12,6 +12,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "tests/x11/server_environment.h"
 #include "tests/x11/testkit.h"
 
 using namespace platform;
@@ -19,11 +20,7 @@ using namespace x11test;
 
 namespace {
 
-class ServerEnv : public testing::Environment {
- public:
-  void SetUp() override { UseServerForProcess(false); }
-};
-testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
+testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnvironment(false));
 
 constexpr UINT kQuitRequest = WM_USER + 1;
 
@@ -121,10 +118,6 @@ class MenuWindow {
   bool ready_ = false;
   HWND hwnd_ = nullptr;
 };
-
-std::string Id(::Window w) {
-  return std::to_string(w);
-}
 
 TEST(X11WindowMenu, OpensFromTheKeyboardAndSendsTheChosenId) {
   MenuWindow win("Menu keys test");

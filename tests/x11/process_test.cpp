@@ -9,21 +9,14 @@
 
 #include <thread>
 
+#include "tests/x11/server_environment.h"
 #include "tests/x11/testkit.h"
 
 using namespace x11test;
 
 namespace {
 
-class ServerEnv : public testing::Environment {
- public:
-  void SetUp() override { UseServerForProcess(false); }
-};
-testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
-
-std::string Id(Window w) {
-  return std::to_string(w);
-}
+testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnvironment(false));
 
 TEST(X11Process, CloseRequestEndsTheProgramWhenTheCloseFlagIsSet) {
   Child probe({HelperPath("x11_probe"), "close", "1"});

@@ -66,6 +66,11 @@ class XServer {
 void UseServerForProcess(bool with_wm);
 XServer& ProcessServer();
 
+// A window id as xdotool takes it.
+inline std::string Id(Window w) {
+  return std::to_string(w);
+}
+
 // ---- Looking from the outside (a connection of the test's own) --------------
 class Observer {
  public:

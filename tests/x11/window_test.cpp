@@ -16,21 +16,14 @@
 #include "graphics/winvek.h"
 #include "graphics/winvek_testing.h"
 #include "platform/user/user.h"
+#include "tests/x11/server_environment.h"
 #include "tests/x11/testkit.h"
 
 using namespace x11test;
 
 namespace {
 
-class ServerEnv : public testing::Environment {
- public:
-  void SetUp() override { UseServerForProcess(false); }
-};
-testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
-
-std::string Id(Window w) {
-  return std::to_string(w);
-}
+testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnvironment(false));
 
 // The page as RGB rows (0x00RRGGBB), read through getpixel.
 std::vector<std::uint32_t> PageRows(int width, int height) {

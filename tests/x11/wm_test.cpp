@@ -9,21 +9,14 @@
 #include "graphics/winvek.h"
 #include "graphics/winvek_testing.h"
 #include "platform/user/user.h"
+#include "tests/x11/server_environment.h"
 #include "tests/x11/testkit.h"
 
 using namespace x11test;
 
 namespace {
 
-class ServerEnv : public testing::Environment {
- public:
-  void SetUp() override { UseServerForProcess(true); }
-};
-testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnv);
-
-std::string Id(Window w) {
-  return std::to_string(w);
-}
+testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnvironment(true));
 
 TEST(X11WithWindowManager, MetricsFollowTheFrameAndTheClientAreaIsExact) {
   const int fx = platform::GetSystemMetrics(platform::SM_CXDLGFRAME);
