@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/kernel/no_destructor.h"
 #include "platform/user/x11/x11_internal.h"
 
 namespace platform::x11 {
@@ -89,6 +90,10 @@ XlibTeardownLock::~XlibTeardownLock() {
 bool XlibTeardownLock::exiting() const {
   return g_exiting;
 }
+void XlibTeardownLock::keep(const void* xlib_object) const {
+  static NoDestructor<std::vector<const void*>> kept;  // guarded by g_teardown
+  if (xlib_object != nullptr) kept->push_back(xlib_object);
+}
 
 void WatchProcessExit() {
   std::atexit(MarkExiting);
@@ -148,7 +153,11 @@ std::shared_ptr<Connection> Connection::Open() {
 
 Connection::~Connection() {
   XlibTeardownLock lock;
-  if (lock.exiting()) return;
+  if (lock.exiting()) {
+    lock.keep(im);
+    lock.keep(dpy);
+    return;
+  }
   // Safe also on a dead connection: Xlib then only frees what it holds.
   if (im) XCloseIM(im);
   XCloseDisplay(dpy);
@@ -226,7 +235,11 @@ TextFont::TextFont(Display* dpy) : dpy_(dpy) {
 
 TextFont::~TextFont() {
   XlibTeardownLock lock;
-  if (font_ && !lock.exiting()) XFreeFont(dpy_, font_);
+  if (lock.exiting()) {
+    lock.keep(font_);
+  } else if (font_) {
+    XFreeFont(dpy_, font_);
+  }
 }
 
 std::vector<XChar2b> TextFont::wide(const std::string& text) const {

@@ -70,6 +70,9 @@ class XlibTeardownLock {
   XlibTeardownLock(const XlibTeardownLock&) = delete;
   XlibTeardownLock& operator=(const XlibTeardownLock&) = delete;
   bool exiting() const;
+  // Once exiting: leaves an Xlib object to the end of the process, held
+  // where the leak checker sees it kept on purpose rather than lost.
+  void keep(const void* xlib_object) const;
 };
 // Once per process, before the first connection: marks the start of exit.
 void WatchProcessExit();

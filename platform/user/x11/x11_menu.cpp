@@ -81,7 +81,10 @@ PopupMenu::PopupMenu(X11Link& link, Connection& conn, HWND owner, std::vector<Me
 
 PopupMenu::~PopupMenu() {
   XlibTeardownLock lock;
-  if (lock.exiting()) return;
+  if (lock.exiting()) {
+    lock.keep(gc_);
+    return;
+  }
   Display* dpy = conn_.dpy;
   font_.reset();
   if (grabbed_) {

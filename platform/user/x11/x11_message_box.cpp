@@ -70,7 +70,10 @@ class MessageBox {
 
   ~MessageBox() {
     XlibTeardownLock lock;
-    if (lock.exiting()) return;
+    if (lock.exiting()) {
+      lock.keep(gc_);
+      return;
+    }
     if (gc_) XFreeGC(dpy_, gc_);
     if (win_) XDestroyWindow(dpy_, win_);
     XSync(dpy_, False);

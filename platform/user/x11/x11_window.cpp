@@ -56,7 +56,12 @@ X11Window::~X11Window() {
   if (!win_) return;
   XlibTeardownLock lock;
   link_.remove(this);
-  if (lock.exiting()) return;
+  if (lock.exiting()) {
+    lock.keep(ic_);
+    lock.keep(gc_);
+    for (const Frame& f : frames_) lock.keep(f.image);
+    return;
+  }
   // Also after the server is gone: Xlib then sends nothing and only frees
   // what it holds on our side.
   if (ic_) XDestroyIC(ic_);
