@@ -368,10 +368,9 @@ void cleardevice() {
   {
     VEK__PageLock lock(data);
     HDC dc = lock.dc();
-    // Page pixel (0, 0) in viewport coordinates: the origin negated.
-    POINT origin;
-    GetViewportOrgEx(dc, &origin);
-    const POINT corner{VEK__Sub(0, origin.x), VEK__Sub(0, origin.y)};
+    // Page pixel (0, 0) in viewport coordinates.
+    POINT corner{0, 0};
+    DPtoLP(dc, &corner, 1);
     const RECT page{corner.x, corner.y, VEK__Add(corner.x, data->width),
                     VEK__Add(corner.y, data->height)};
     HRGN saved = CreateRectRgn(0, 0, 0, 0);

@@ -34,13 +34,11 @@ class VEK__PageLock {
   VEK__PageLock(const VEK__PageLock&) = delete;
   VEK__PageLock& operator=(const VEK__PageLock&) = delete;
   platform::HDC dc() const { return data_->pageDC[data_->activePage]; }
-  // A half-open box of viewport coordinates in device coordinates: shifted
-  // by the page's origin, wrapping as coordinate sums do here.
+  // A half-open box of viewport coordinates in device coordinates.
   platform::RECT device_box(int left, int top, int right, int bottom) const {
-    platform::POINT origin;
-    platform::GetViewportOrgEx(dc(), &origin);
-    return {VEK__Add(left, origin.x), VEK__Add(top, origin.y), VEK__Add(right, origin.x),
-            VEK__Add(bottom, origin.y)};
+    platform::POINT corners[2] = {{left, top}, {right, bottom}};
+    platform::LPtoDP(dc(), corners, 2);
+    return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
   }
 
  private:

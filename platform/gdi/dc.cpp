@@ -1,6 +1,8 @@
 // Device-context attributes: colours, background mode, raster operation, text
 // alignment, the clip region, the viewport origin and the current position.
 // Depends on gdi.h only.
+#include <cstdint>
+
 #include "platform/gdi/gdi.h"
 
 namespace platform {
@@ -86,11 +88,19 @@ BOOL GetViewportOrgEx(HDC dc, POINT* origin) {
   return TRUE;
 }
 
+namespace {
+// Coordinates are 32-bit integers and their sums wrap around, so that an
+// absurd origin gives an absurd point, never undefined arithmetic.
+LONG Wrap(long long v) {
+  return static_cast<LONG>(static_cast<std::uint32_t>(v));
+}
+}  // namespace
+
 BOOL LPtoDP(HDC dc, POINT* points, int count) {
   if (dc == nullptr || (points == nullptr && count > 0) || count < 0) return FALSE;
   for (int i = 0; i < count; ++i) {
-    points[i].x += dc->origin.x;
-    points[i].y += dc->origin.y;
+    points[i].x = Wrap(static_cast<long long>(points[i].x) + dc->origin.x);
+    points[i].y = Wrap(static_cast<long long>(points[i].y) + dc->origin.y);
   }
   return TRUE;
 }
@@ -98,8 +108,8 @@ BOOL LPtoDP(HDC dc, POINT* points, int count) {
 BOOL DPtoLP(HDC dc, POINT* points, int count) {
   if (dc == nullptr || (points == nullptr && count > 0) || count < 0) return FALSE;
   for (int i = 0; i < count; ++i) {
-    points[i].x -= dc->origin.x;
-    points[i].y -= dc->origin.y;
+    points[i].x = Wrap(static_cast<long long>(points[i].x) - dc->origin.x);
+    points[i].y = Wrap(static_cast<long long>(points[i].y) - dc->origin.y);
   }
   return TRUE;
 }

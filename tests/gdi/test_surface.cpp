@@ -1,6 +1,7 @@
 // The surface core: objects and their selection, context attributes, clip and
 // origin, pixels, FillRect, blits and bitmap bits.
 // Depends on gdi.h and the test fixture.
+#include <climits>
 #include <cstring>
 
 #include "tests/gdi/fixture.h"
@@ -154,6 +155,20 @@ TEST(Coordinates, OriginMapsLogicalToDevice) {
   EXPECT_EQ(prev.y, 9);
   GetCurrentPositionEx(page.dc(), &prev);
   EXPECT_EQ(prev.x, 1);
+}
+
+// Sums beyond 32 bits wrap around both ways, so a conversion and its
+// inverse give the point back whatever the origin.
+TEST(Coordinates, ExtremeOriginsWrapAndRoundTrip) {
+  Page page(8, 8);
+  SetViewportOrgEx(page.dc(), INT_MIN, INT_MAX, nullptr);
+  POINT p{0, 1};
+  DPtoLP(page.dc(), &p, 1);
+  EXPECT_EQ(p.x, INT_MIN);
+  EXPECT_EQ(p.y, INT_MIN + 2);
+  LPtoDP(page.dc(), &p, 1);
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(p.y, 1);
 }
 
 TEST(Pixels, GetPixelOutsideSurfaceIsInvalid) {
