@@ -11,6 +11,12 @@
 
 #include <sstream>
 
+// Marks what the shared library exports: the public interface and nothing
+// else (the library is built with hidden visibility).
+#ifndef VEK_API
+#define VEK_API __attribute__((visibility("default")))
+#endif
+
 // ===== 1. Constants =========================================================
 
 // Window numbers with a fixed meaning.
@@ -108,134 +114,134 @@ struct TextSettings {
 // Opens a window with a client area of width by height pixels whose outer
 // top-left corner is at (left, top); an empty title gives a window without
 // caption. Returns the new window number (0, 1, 2 ...) or -1.
-int initwindow(int width, int height, const char* title = "Windows VEK", int left = 0,
+VEK_API int initwindow(int width, int height, const char* title = "Windows VEK", int left = 0,
                int top = 0, bool dbflag = false, bool closeflag = true);
-void closegraph(int window = WINDOW_ALL);
-int getcurrentwindow();
-void setcurrentwindow(int window);
-void showerrorbox(const char* message = nullptr);
-void graphdefaults();
+VEK_API void closegraph(int window = WINDOW_ALL);
+VEK_API int getcurrentwindow();
+VEK_API void setcurrentwindow(int window);
+VEK_API void showerrorbox(const char* message = nullptr);
+VEK_API void graphdefaults();
 
-int getactivepage();
-void setactivepage(int page);
-int getvisualpage();
-void setvisualpage(int page);
-void swapbuffers();
-void refreshvek(int x1, int y1, int x2, int y2);
-void refreshallvek();
-bool getrefreshingvek();
-void setrefreshingvek(bool value);
+VEK_API int getactivepage();
+VEK_API void setactivepage(int page);
+VEK_API int getvisualpage();
+VEK_API void setvisualpage(int page);
+VEK_API void swapbuffers();
+VEK_API void refreshvek(int x1, int y1, int x2, int y2);
+VEK_API void refreshallvek();
+VEK_API bool getrefreshingvek();
+VEK_API void setrefreshingvek(bool value);
 
 // ===== 4. Legacy driver entry ==============================================
 
-void initgraph(int* driver, int* mode, const char* path);
-void detectgraph(int* driver, int* mode);
-char* getdrivername();
-int getgraphmode();
-int getmaxmode();
-char* getmodename(int mode);
-void getmoderange(int driver, int* lowest, int* highest);
-void setgraphmode(int mode);
-void restorecrtmode();
-const char* grapherrormsg(int code);
-int graphresult();
-void getaspectratio(int* x, int* y);
-void setaspectratio(int x, int y);
+VEK_API void initgraph(int* driver, int* mode, const char* path);
+VEK_API void detectgraph(int* driver, int* mode);
+VEK_API char* getdrivername();
+VEK_API int getgraphmode();
+VEK_API int getmaxmode();
+VEK_API char* getmodename(int mode);
+VEK_API void getmoderange(int driver, int* lowest, int* highest);
+VEK_API void setgraphmode(int mode);
+VEK_API void restorecrtmode();
+VEK_API const char* grapherrormsg(int code);
+VEK_API int graphresult();
+VEK_API void getaspectratio(int* x, int* y);
+VEK_API void setaspectratio(int x, int y);
 
 // ===== 5. Keyboard and mouse ================================================
 
-int getch();
-int kbhit();
-void delay(int milliseconds);
+VEK_API int getch();
+VEK_API int kbhit();
+VEK_API void delay(int milliseconds);
 
-bool ismouseclick(int kind);
+VEK_API bool ismouseclick(int kind);
 // Takes the oldest recorded event of a kind; (-1, -1) when there is none.
-void getmouseclick(int kind, int& x, int& y);
-void clearmouseclick(int kind);
-int mousex();
-int mousey();
-void registermousehandler(int kind, void (*handler)(int x, int y));
+VEK_API void getmouseclick(int kind, int& x, int& y);
+VEK_API void clearmouseclick(int kind);
+VEK_API int mousex();
+VEK_API int mousey();
+VEK_API void registermousehandler(int kind, void (*handler)(int x, int y));
 // true: keep every event of the kind; false: keep only the newest.
-void setmousequeuestatus(int kind, bool status = true);
+VEK_API void setmousequeuestatus(int kind, bool status = true);
 
 // ===== 6. Colours and styles ================================================
 
-int converttorgb(int color);
-int COLOR(int red, int green, int blue);
-int getmaxcolor();
-void setcolor(int color);
-int getcolor();
-void setbkcolor(int color);
-int getbkcolor();
-int getdisplaycolor(int color);
+VEK_API int converttorgb(int color);
+VEK_API int COLOR(int red, int green, int blue);
+VEK_API int getmaxcolor();
+VEK_API void setcolor(int color);
+VEK_API int getcolor();
+VEK_API void setbkcolor(int color);
+VEK_API int getbkcolor();
+VEK_API int getdisplaycolor(int color);
 
-void setlinestyle(int style, unsigned pattern, int thickness);
-void getlinesettings(LineSettings* settings);
-void setwritemode(int mode);
-void setfillstyle(int style, int color);
-void setfillpattern(const char* pattern, int color);
-void getfillsettings(FillSettings* settings);
-void getfillpattern(char* pattern);
+VEK_API void setlinestyle(int style, unsigned pattern, int thickness);
+VEK_API void getlinesettings(LineSettings* settings);
+VEK_API void setwritemode(int mode);
+VEK_API void setfillstyle(int style, int color);
+VEK_API void setfillpattern(const char* pattern, int color);
+VEK_API void getfillsettings(FillSettings* settings);
+VEK_API void getfillpattern(char* pattern);
 
 // ===== 7. Viewport, position and sizes =======================================
 
-void setviewport(int left, int top, int right, int bottom, int clip);
-void getviewsettings(ViewportSettings* settings);
-void moveto(int x, int y);
-void moverel(int dx, int dy);
-int getx();
-int gety();
-int getmaxx();
-int getmaxy();
-int getwindowwidth();
-int getwindowheight();
-int getmaxwidth();
-int getmaxheight();
-void getarccoords(ArcCoords* coords);
+VEK_API void setviewport(int left, int top, int right, int bottom, int clip);
+VEK_API void getviewsettings(ViewportSettings* settings);
+VEK_API void moveto(int x, int y);
+VEK_API void moverel(int dx, int dy);
+VEK_API int getx();
+VEK_API int gety();
+VEK_API int getmaxx();
+VEK_API int getmaxy();
+VEK_API int getwindowwidth();
+VEK_API int getwindowheight();
+VEK_API int getmaxwidth();
+VEK_API int getmaxheight();
+VEK_API void getarccoords(ArcCoords* coords);
 
 // ===== 8. Drawing ===========================================================
 
-void line(int x1, int y1, int x2, int y2);
-void lineto(int x, int y);
-void linerel(int dx, int dy);
-void rectangle(int left, int top, int right, int bottom);
-void drawpoly(int n, const int* points);
-void putpixel(int x, int y, int color);
-int getpixel(int x, int y);
-void circle(int x, int y, int radius);
-void arc(int x, int y, int start, int end, int radius);
-void ellipse(int x, int y, int start, int end, int xradius, int yradius);
+VEK_API void line(int x1, int y1, int x2, int y2);
+VEK_API void lineto(int x, int y);
+VEK_API void linerel(int dx, int dy);
+VEK_API void rectangle(int left, int top, int right, int bottom);
+VEK_API void drawpoly(int n, const int* points);
+VEK_API void putpixel(int x, int y, int color);
+VEK_API int getpixel(int x, int y);
+VEK_API void circle(int x, int y, int radius);
+VEK_API void arc(int x, int y, int start, int end, int radius);
+VEK_API void ellipse(int x, int y, int start, int end, int xradius, int yradius);
 
-void bar(int left, int top, int right, int bottom);
-void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
-void fillellipse(int x, int y, int xradius, int yradius);
-void fillpoly(int n, const int* points);
-void pieslice(int x, int y, int start, int end, int radius);
-void sector(int x, int y, int start, int end, int xradius, int yradius);
-void floodfill(int x, int y, int border);
-void cleardevice();
-void clearviewport();
+VEK_API void bar(int left, int top, int right, int bottom);
+VEK_API void bar3d(int left, int top, int right, int bottom, int depth, int topflag);
+VEK_API void fillellipse(int x, int y, int xradius, int yradius);
+VEK_API void fillpoly(int n, const int* points);
+VEK_API void pieslice(int x, int y, int start, int end, int radius);
+VEK_API void sector(int x, int y, int start, int end, int xradius, int yradius);
+VEK_API void floodfill(int x, int y, int border);
+VEK_API void cleardevice();
+VEK_API void clearviewport();
 
 // ===== 9. Image blocks ======================================================
 
-unsigned imagesize(int left, int top, int right, int bottom);
-void getimage(int left, int top, int right, int bottom, void* bitmap);
-void putimage(int left, int top, const void* bitmap, int op);
+VEK_API unsigned imagesize(int left, int top, int right, int bottom);
+VEK_API void getimage(int left, int top, int right, int bottom, void* bitmap);
+VEK_API void putimage(int left, int top, const void* bitmap, int op);
 
 // ===== 10. Text =============================================================
 
-void settextstyle(int font, int direction, int charsize);
-void setusercharsize(int multx, int divx, int multy, int divy);
-void settextjustify(int horiz, int vert);
-void gettextsettings(TextSettings* settings);
-void outtext(const char* text);
-void outtextxy(int x, int y, const char* text);
-int textwidth(const char* text);
-int textheight(const char* text);
+VEK_API void settextstyle(int font, int direction, int charsize);
+VEK_API void setusercharsize(int multx, int divx, int multy, int divy);
+VEK_API void settextjustify(int horiz, int vert);
+VEK_API void gettextsettings(TextSettings* settings);
+VEK_API void outtext(const char* text);
+VEK_API void outtextxy(int x, int y, const char* text);
+VEK_API int textwidth(const char* text);
+VEK_API int textheight(const char* text);
 // The library's output stream: write into it with <<, show it with outstream.
-extern std::ostringstream vekout;
+VEK_API extern std::ostringstream vekout;
 // Writes the stream's text line by line from (x, y), then empties it.
-void outstreamxy(int x, int y, std::ostringstream& out = vekout);
-void outstream(std::ostringstream& out = vekout);
+VEK_API void outstreamxy(int x, int y, std::ostringstream& out = vekout);
+VEK_API void outstream(std::ostringstream& out = vekout);
 
 #endif  // WINVEK_H

@@ -12,32 +12,36 @@
 
 #include <vector>
 
+#ifndef VEK_API
+#define VEK_API __attribute__((visibility("default")))
+#endif
+
 namespace vektest {
 
 // A character message carrying one Windows-1252 byte (233 is e-acute).
-bool inject_char(int window, int ch);
+VEK_API bool inject_char(int window, int ch);
 // A key-down by virtual-key number (0x25 Left, 0x70 F1, 0x10 Shift ...);
 // `ch` is the character the key produces (13 for Enter), or -1 for none.
-bool inject_keydown(int window, int vk, int ch = -1);
+VEK_API bool inject_keydown(int window, int vk, int ch = -1);
 // A mouse message (WM_MOUSEMOVE ... WM_XBUTTONDBLCLK) at client (x, y); for
 // WM_MOUSEWHEEL, x and y are screen coordinates and `keys` carries the delta
 // in its high 16 bits, as the window system sends it.
-bool inject_mouse(int window, unsigned message, int x, int y, unsigned keys = 0);
+VEK_API bool inject_mouse(int window, unsigned message, int x, int y, unsigned keys = 0);
 // A close request, as the close box sends it.
-bool inject_close(int window);
+VEK_API bool inject_close(int window);
 // A window-menu command (1 to 4 are the library's own entries).
-bool inject_syscommand(int window, int id);
+VEK_API bool inject_syscommand(int window, int id);
 
 // Waits until the window has no pending message and no pending paint.
 // False on time-out or when the window is gone.
-bool wait_idle(int window, int timeout_ms = 5000);
+VEK_API bool wait_idle(int window, int timeout_ms = 5000);
 // The RGB value (red in bits 0..7) the screen shows at client (x, y), or
 // 0xFFFFFFFF outside the client area or for a closed window.
-unsigned screen_pixel(int window, int x, int y);
+VEK_API unsigned screen_pixel(int window, int x, int y);
 // Rows of RGB values of a client rectangle; false when it leaves the window.
-bool screen_rect(int window, int x, int y, int width, int height, std::vector<unsigned>& out);
+VEK_API bool screen_rect(int window, int x, int y, int width, int height, std::vector<unsigned>& out);
 // Paints the window has made so far.
-long paint_count(int window);
+VEK_API long paint_count(int window);
 
 }  // namespace vektest
 
