@@ -17,6 +17,24 @@
 #define VEK_API __attribute__((visibility("default")))
 #endif
 
+// ===== 0. Handles ===========================================================
+
+// Opaque handles of the library's objects: windows, device contexts, bitmaps,
+// palettes and movable memory blocks. Programs pass them back unchanged.
+namespace platform {
+struct KernelObject;
+struct Window;
+struct DeviceContext;
+struct Bitmap;
+struct Palette;
+}  // namespace platform
+using HANDLE = platform::KernelObject*;
+using HGLOBAL = HANDLE;
+using HWND = platform::Window*;
+using HDC = platform::DeviceContext*;
+using HBITMAP = platform::Bitmap*;
+using HPALETTE = platform::Palette*;
+
 // ===== 1. Constants =========================================================
 
 // Window numbers with a fixed meaning.
