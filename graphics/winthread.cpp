@@ -342,7 +342,3 @@ void cls_OnChar(HWND hwnd, char ch, int repeat) {
   DefWindowProcA(hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<LONG_PTR>(ch)),
                  static_cast<LPARAM>(repeat & 0xFFFF));
 }
-
-// The picture, saving and printing work provides these; until then the
-// window-menu entries do nothing.
-void VEK__SystemCommand(WindowData* data, int command) {}

@@ -123,8 +123,8 @@ bool registerWindowClass();
 platform::BOOL unregisterWindowClass();
 bool DllMain_KPL(platform::HINSTANCE instance, unsigned long reason, void* reserved);
 
-// System-menu commands 1 to 4 (save, print 2", 4.5", 7"); until the picture
-// and printing work lands they do nothing.
+// System-menu commands 1 to 4 (print 2", 4.5", 7" wide; save), on the
+// window thread.
 void VEK__SystemCommand(WindowData* data, int command);
 
 // ---- Drawing state (misc, drawing) ---------------------------------------------------

@@ -1,0 +1,43 @@
+// The file and print dialogs: the desktop's own dialog program (zenity, else
+// kdialog), else a small dialog of our own on X11; headless, answers come
+// from script steps and the testing interface, and with none waiting the
+// dialog is cancelled with one line on stderr. Depends on platform/user.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace platform::dialog {
+
+struct FileFilter {
+  std::string description;            // "Bitmap files (*.bmp)"
+  std::vector<std::string> patterns;  // {"*.BMP"}: matched without regard to letter case
+};
+
+enum class FileMode { Open, Save };
+
+struct FileRequest {
+  FileMode mode = FileMode::Open;
+  std::vector<FileFilter> filters;
+  bool must_exist = false;           // open: the file must exist
+  bool confirm_overwrite = false;    // save: ask before replacing a file
+};
+
+// Asks the user for a file. The chosen path, or nothing when cancelled or
+// when no dialog can be shown. Modal for the calling thread; when called on a
+// window thread, that thread's windows keep painting meanwhile.
+std::optional<std::string> AskFile(const FileRequest& request);
+
+// The print dialog: the printers offered (names), the one preselected, and
+// always one more entry, "Save as PDF...", which asks for a file name.
+struct PrintChoice {
+  std::string printer;   // the chosen destination, empty when saving as PDF
+  std::string pdf_path;  // the file to write when "Save as PDF..." was chosen
+};
+std::optional<PrintChoice> AskPrinter(const std::vector<std::string>& printers,
+                                      const std::string& preselected);
+
+}  // namespace platform::dialog
