@@ -2,7 +2,7 @@
 // or as header, table and bits) and the drawing layer's bitmaps, drawing DIBs
 // onto a device context, logical palettes, the device's capabilities, and a
 // bounded reader of bitmap files. Depends on gdi.h, platform/kernel (movable
-// memory) and the format's records (public/winvek_dib.h).
+// memory) and the format's records (platform/public/winvek_dib.h).
 //
 // Formats. DIBs of 1, 4, 8, 16, 24 and 32 bits are read, uncompressed,
 // run-length coded (BI_RLE8, BI_RLE4) or with colour masks (BI_BITFIELDS,
@@ -22,7 +22,7 @@
 #include <cstdint>
 
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/public/winvek_dib.h"
+#include "platform/public/winvek_dib.h"
 #include "platform/types.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
-// winvek_dib.h: the records and constants of the standard bitmap (BMP) format
-// and of the packed device-independent bitmap, defined once for the drawing
-// layer and for the public header, which includes this file.
+// winvek_dib.h: the records and constants of the standard bitmap (BMP) format,
+// the packed device-independent bitmap and the bitmap description, defined
+// once for the drawing layer and for the public header, which includes it.
 // Depends on nothing but <cstdint>; installed beside winvek.h.
 //
 // Every record has the exact size and layout of the file format (all fields
@@ -77,6 +77,17 @@ struct BITMAPFILEHEADER {
   std::uint32_t bfOffBits;  // where the pixel rows begin, from the start of the file
 };
 #pragma pack(pop)
+
+// A bitmap's description, as GetObjectA gives it (32 bytes).
+struct BITMAP {
+  std::int32_t bmType;  // 0
+  std::int32_t bmWidth;
+  std::int32_t bmHeight;
+  std::int32_t bmWidthBytes;  // bytes per row in the bitmap's own format
+  std::uint16_t bmPlanes;
+  std::uint16_t bmBitsPixel;
+  void* bmBits;  // null: the bits are read with GetDIBits
+};
 
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "the information header is 40 bytes");
 static_assert(sizeof(BITMAPCOREHEADER) == 12, "the core header is 12 bytes");
