@@ -129,10 +129,9 @@ HGLOBAL ReadDIB(DibByteSource& source) {
 
   // What the block holds: the 40-byte header, the table, the rows in the
   // format we keep (masks applied, rows bottom-up).
-  int out_bits = f.bits;
-  if (f.compression == BI_BITFIELDS || (f.bits == 32 && !f.standard_masks)) {
-    out_bits = f.bits == 16 && f.standard_masks ? 16 : f.bits == 16 ? 24 : 32;
-  }
+  // Masks other than the standard ones (5-5-5, 8-8-8) are applied here.
+  const bool unmask = !f.standard_masks;
+  const int out_bits = unmask && f.bits == 16 ? 24 : f.bits;
   const std::uint64_t out_stride = dib::row_bytes(f.width, out_bits);
   const std::uint64_t out_data = coded ? data_size : out_stride * f.height;
   const std::uint64_t total = 40 + 4 * n + out_data;
@@ -142,7 +141,7 @@ HGLOBAL ReadDIB(DibByteSource& source) {
   auto* block = static_cast<std::uint8_t*>(GlobalLock(owner.block));
   if (block == nullptr) return nullptr;
   std::uint8_t* pixels = block + 40 + 4 * n;
-  const bool direct = out_bits == f.bits && !f.top_down;
+  const bool direct = !unmask && !f.top_down;
   std::vector<std::uint8_t> staged;
   std::uint8_t* target = pixels;
   if (!direct) {
@@ -154,7 +153,7 @@ HGLOBAL ReadDIB(DibByteSource& source) {
     target = staged.data();
   }
   if (!source.read_at(data_at, target, static_cast<std::size_t>(data_size))) return nullptr;
-  if (!direct && out_bits != f.bits) {
+  if (unmask) {
     unmask_rows(f, staged.data(), pixels, out_stride, out_bits);
   } else if (!direct) {
     for (int y = 0; y < f.height; ++y) {  // top-down rows turned bottom-up

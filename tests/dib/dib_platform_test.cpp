@@ -269,5 +269,31 @@ TEST(DibPlatform, BytesReaderGivesThePackedDib) {
   EXPECT_EQ(ReadDIBFromBytes(nullptr, 0), nullptr);
 }
 
+TEST(DibPlatform, ThirtyTwoBitMasksAreAppliedOnReading) {
+  // 10 bits per channel, masks after a 40-byte header, 2 x 1 pixels.
+  std::vector<std::uint8_t> file(14 + 40 + 12 + 8, 0);
+  const BITMAPFILEHEADER fh{0x4D42, static_cast<std::uint32_t>(file.size()), 0, 0, 66};
+  const BITMAPINFOHEADER h{40, 2, 1, 1, 32, BI_BITFIELDS, 8, 0, 0, 0, 0};
+  const std::uint32_t masks[3] = {0x3FF00000, 0x000FFC00, 0x000003FF};
+  const std::uint32_t pixels[2] = {(0x3FFu << 20) | (0x200u << 10) | 0x004u, 0xC0000000u | 0x3FFu};
+  std::memcpy(file.data(), &fh, 14);
+  std::memcpy(file.data() + 14, &h, 40);
+  std::memcpy(file.data() + 54, masks, 12);
+  std::memcpy(file.data() + 66, pixels, 8);
+  HGLOBAL dib = ReadDIBFromBytes(file.data(), file.size());
+  ASSERT_NE(dib, nullptr);
+  const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(dib));
+  BITMAPINFOHEADER got;
+  std::memcpy(&got, bytes, 40);
+  EXPECT_EQ(got.biCompression, BI_RGB);
+  EXPECT_EQ(got.biBitCount, 32);
+  std::uint32_t out[2];
+  std::memcpy(out, bytes + 40, 8);
+  EXPECT_EQ(out[0], 0xFF8001u);
+  EXPECT_EQ(out[1], 0x0000FFu);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+}
+
 }  // namespace
 }  // namespace platform
