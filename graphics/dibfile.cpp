@@ -1,14 +1,15 @@
 // Bitmap files: a packed DIB saved as a bitmap file (written to a temporary
 // file beside the target and renamed over it, so that a failed save leaves
 // the old file whole), read back from an open file or by name, and freed.
-// Depends on winvek.h and the platform layer (dib reader, kernel files and
-// memory, user message boxes and cursors).
+// Depends on winvek.h, the hub (the library's error box) and the platform
+// layer (the DIB reader, files and memory, cursors).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "graphics/winvek.h"
+#include "graphics/winvek_internal.h"
 #include "platform/gdi/dib.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/kernel.h"
@@ -165,8 +166,7 @@ HANDLE LoadDIB(const char* file_name) {
   OpenFile file(p::CreateFileA(file_name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (!file.ok()) {
-    // The library's error box: caption "Error", the error icon.
-    p::MessageBoxA(nullptr, "File not found", "Error", p::MB_ICONERROR);
+    vek::ShowErrorBox("File not found");
     p::SetCursor(p::LoadCursorA(nullptr, p::IDC_ARROW));
     return nullptr;
   }

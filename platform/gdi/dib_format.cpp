@@ -121,9 +121,12 @@ bool parse_info(const std::uint8_t* p, std::size_t size, DibFormat* f) {
   for (int i = 0; i < 3; ++i) {
     if (!make_mask(masks[i], &f->masks[i])) return false;
   }
-  f->standard_masks = f->bits == 16
-                          ? (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F)
-                          : (masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF);
+  // Masks mean something at 16 and 32 bits only.
+  if (f->bits == 16) {
+    f->standard_masks = masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
+  } else if (f->bits == 32) {
+    f->standard_masks = masks[0] == 0xFF0000 && masks[1] == 0x00FF00 && masks[2] == 0x0000FF;
+  }
   // Colour table: biClrUsed entries, or as many as the bit count allows.
   const std::uint64_t allowed = f->bits <= 8 ? 1u << f->bits : 256;
   const std::uint64_t n = used != 0 ? used : (f->bits <= 8 ? allowed : 0);

@@ -55,7 +55,7 @@ struct DibFormat {
   int bits = 0;  // 1, 4, 8, 16, 24, 32
   std::uint32_t compression = BI_RGB;
   Mask masks[3];                  // red, green, blue (16 and 32 bits)
-  bool standard_masks = true;     // 5-5-5 at 16 bits, 8-8-8 at 32 bits
+  bool standard_masks = true;     // 5-5-5 at 16 bits, 8-8-8 at 32 bits; other depths: true
   std::uint32_t table[256] = {};  // colour table as pixels 0x00RRGGBB; unused: 0
   int table_count = 0;            // entries the header brings (at most 256)
   std::uint64_t stride = 0;       // bytes per row, uncompressed
