@@ -153,7 +153,7 @@ void GetDibits(benchmark::State& state, int bits) {
   }
   HPALETTE palette = platform::CreatePalette(lp);
   HDC dc = platform::CreateCompatibleDC(nullptr);
-  HPALETTE old = platform::SelectPalette(dc, palette, FALSE);
+  HPALETTE old = platform::SelectPalette(dc, palette, platform::FALSE);
   struct {
     BITMAPINFOHEADER h;
     RGBQUAD colors[256];
@@ -166,7 +166,7 @@ void GetDibits(benchmark::State& state, int bits) {
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * kW * kH);
-  platform::SelectPalette(dc, old, FALSE);
+  platform::SelectPalette(dc, old, platform::FALSE);
   platform::DeleteDC(dc);
   platform::DeleteObject(palette);
 }

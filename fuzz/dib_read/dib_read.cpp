@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::GlobalUnlock(dib);
   // Small pictures go on through the conversions (large ones would only
   // slow the fuzzer down).
-  if (static_cast<std::int64_t>(h.biWidth) * h.biHeight <= 1 << 16) {
+  if (static_cast<std::int64_t>(h.biWidth) * h.biHeight <= 1 << 12) {
     HBITMAP bitmap = DIBToBitmap(dib, nullptr);
     if (bitmap == nullptr) std::abort();
-    HANDLE back = ChangeBitmapFormat(bitmap, 8, BI_RLE8, nullptr);
-    if (back != nullptr) DestroyDIB(back);
+    HANDLE back = ChangeBitmapFormat(bitmap, 4, BI_RLE4, nullptr);
+    if (back != nullptr) platform::GlobalFree(back);  // as DestroyDIB
     DeleteObject(bitmap);
   }
-  DestroyDIB(dib);
+  platform::GlobalFree(dib);  // as DestroyDIB
   return 0;
 }

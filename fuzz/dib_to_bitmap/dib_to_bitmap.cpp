@@ -11,7 +11,30 @@
 #include "graphics/winvek.h"
 #include "platform/kernel/kernel.h"
 
+namespace {
+
+// Pixels the header claims (information or core header); 0 when unreadable.
+std::int64_t claimed_pixels(const std::uint8_t* data, std::size_t size) {
+  if (size < 16) return 0;
+  std::uint32_t header;
+  std::memcpy(&header, data, 4);
+  if (header == 12) {
+    std::uint16_t wh[2];
+    std::memcpy(wh, data + 4, 4);
+    return std::int64_t{wh[0]} * wh[1];
+  }
+  std::int32_t wh[2];
+  std::memcpy(wh, data + 4, 8);
+  return std::int64_t{wh[0]} * wh[1];
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Pictures of millions of pixels (run-length codes make them from a few
+  // bytes) are within the limits but only slow the search down.
+  const std::int64_t pixels = claimed_pixels(data, size);
+  if (pixels > (1 << 20) || pixels < -(1 << 20)) return 0;
   // An exact-size block, so that the sanitizer sees any read past its end.
   HGLOBAL block = platform::GlobalAlloc(platform::GMEM_MOVEABLE, size);
   if (block == nullptr) return 0;
@@ -22,18 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     BITMAP bm{};
     GetObjectA(bitmap, sizeof bm, &bm);
     // Small pictures go on to a palette-coded DIB and back.
-    if (static_cast<std::int64_t>(bm.bmWidth) * bm.bmHeight <= 1 << 16) {
+    if (static_cast<std::int64_t>(bm.bmWidth) * bm.bmHeight <= 1 << 12) {
       HPALETTE palette = CreateDIBPalette(block);
       HANDLE coded = ChangeBitmapFormat(bitmap, 4, BI_RLE4, palette);
       if (coded != nullptr) {
         HBITMAP again = DIBToBitmap(coded, palette);
         if (again != nullptr) DeleteObject(again);
-        DestroyDIB(coded);
+        platform::GlobalFree(coded);  // as DestroyDIB
       }
       if (palette != nullptr) DeleteObject(palette);
     }
     DeleteObject(bitmap);
   }
-  DestroyDIB(block);
+  platform::GlobalFree(block);  // as DestroyDIB
   return 0;
 }

@@ -7,6 +7,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/gdi/dib_internal.h"
 
 namespace platform {
@@ -139,8 +143,60 @@ std::uint32_t pack_masked(const dib::Mask* m, std::uint32_t p) {
   return v;
 }
 
+#if defined(__x86_64__)
+// Sixteen pixels at a time: each group of four loses its unused bytes in one
+// shuffle, and the four 12-byte results go out as three 16-byte stores (the
+// plain loop's many small stores are what limits a large picture). SSSE3 is
+// checked for at run time.
+__attribute__((target("ssse3"))) int pack24_ssse3(const std::uint32_t* s, int w, std::uint8_t* d) {
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 16 <= w; x += 16, d += 48) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(s + x);
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), drop);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), drop);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), drop);
+    const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), drop);
+    __m128i* out = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+  }
+  return x;
+}
+#endif
+
+// 32-bit pixels (blue, green, red, 0 in memory) to 24-bit ones, four at a
+// time as three little-endian words.
+void pack24(const std::uint32_t* s, int w, std::uint8_t* d) {
+  int x = 0;
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    x = pack24_ssse3(s, w, d);
+    d += 3 * static_cast<std::size_t>(x);
+  }
+#endif
+  for (; x + 4 <= w; x += 4, d += 12) {
+    const std::uint32_t p0 = s[x], p1 = s[x + 1], p2 = s[x + 2], p3 = s[x + 3];
+    const std::uint32_t words[3] = {(p0 & 0xFFFFFF) | (p1 << 24), ((p1 >> 8) & 0xFFFF) | (p2 << 16),
+                                    ((p2 >> 16) & 0xFF) | (p3 << 8)};
+    std::memcpy(d, words, sizeof words);  // little-endian, as the format
+  }
+  for (; x < w; ++x, d += 3) {
+    d[0] = static_cast<std::uint8_t>(s[x]);
+    d[1] = static_cast<std::uint8_t>(s[x] >> 8);
+    d[2] = static_cast<std::uint8_t>(s[x] >> 16);
+  }
+}
+
 void write_row(const Request& r, const std::uint32_t* s, int w, const std::uint8_t* indexes,
                std::uint8_t* d, std::size_t stride) {
+  if (r.bits == 24) {
+    pack24(s, w, d);
+    std::memset(d + 3 * static_cast<std::size_t>(w), 0, stride - 3 * static_cast<std::size_t>(w));
+    return;
+  }
   std::memset(d, 0, stride);
   switch (r.bits) {
     case 1:
@@ -156,13 +212,6 @@ void write_row(const Request& r, const std::uint32_t* s, int w, const std::uint8
       break;
     case 16:
       for (int x = 0; x < w; ++x) store16(d + 2 * x, pack_masked(r.masks, s[x]));
-      break;
-    case 24:
-      for (int x = 0; x < w; ++x) {
-        d[3 * x] = static_cast<std::uint8_t>(s[x]);
-        d[3 * x + 1] = static_cast<std::uint8_t>(s[x] >> 8);
-        d[3 * x + 2] = static_cast<std::uint8_t>(s[x] >> 16);
-      }
       break;
     case 32:
       if (r.compression == BI_RGB) {
@@ -234,12 +283,17 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  dib::NearestColor nearest(table.rgb, std::max(table.count, 1));
+  dib::NearestColor* nearest = nullptr;
+  try {
+    if (r.indexed()) nearest = &dib::NearestColor::For(table.rgb, std::max(table.count, 1));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   auto row_of = [&](std::uint64_t k) {  // the DIB's row k as bitmap row
     return static_cast<int>(r.top_down ? k : bh - 1 - k);
   };
   auto quantise = [&](const std::uint32_t* s) {
-    for (int x = 0; x < w; ++x) indexes[x] = nearest.index(s[x]);
+    for (int x = 0; x < w; ++x) indexes[x] = nearest->index(s[x]);
   };
 
   if (r.coded()) {

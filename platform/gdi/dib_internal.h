@@ -104,6 +104,9 @@ std::vector<PALETTEENTRY> EntriesOf(HPALETTE palette);
 class NearestColor {
  public:
   NearestColor(const std::uint32_t* colors, int count);
+  // The calling thread's lookup for these colours: kept from the last call
+  // with the same colours (cells already filled), made anew otherwise.
+  static NearestColor& For(const std::uint32_t* colors, int count);
   std::uint8_t index(std::uint32_t pixel) {
     const std::uint32_t key =
         ((pixel >> 9) & 0x7C00) | ((pixel >> 6) & 0x03E0) | ((pixel >> 3) & 0x001F);

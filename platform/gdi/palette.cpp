@@ -161,6 +161,19 @@ NearestColor::NearestColor(const std::uint32_t* colors, int count)
   if (count <= 0) colors_[0] = 0;
 }
 
+NearestColor& NearestColor::For(const std::uint32_t* colors, int count) {
+  // Conversions come in runs with one palette (a header-only call, then
+  // the rows; every row of a picture): the cells filled by one call serve
+  // the next.
+  thread_local std::unique_ptr<NearestColor> last;
+  const int n = std::clamp(count, 1, 256);
+  if (last == nullptr || last->colors_.size() != static_cast<std::size_t>(n) ||
+      !std::equal(last->colors_.begin(), last->colors_.end(), colors)) {
+    last = std::make_unique<NearestColor>(colors, n);
+  }
+  return *last;
+}
+
 std::uint8_t NearestColor::search(std::uint32_t pixel, const std::uint8_t* list, int n) const {
   const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
   int best = list[0];
