@@ -5,7 +5,7 @@
 include(CMakePackageConfigHelpers)
 
 install(FILES graphics/winvek.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES platform/public/winvek_dib.h platform/public/winvek_file.h
+install(FILES platform/public/winvek_dib.h platform/public/winvek_kernel.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 if(EXISTS ${CMAKE_SOURCE_DIR}/graphics/winvek_testing.h)
   install(FILES graphics/winvek_testing.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -275,10 +275,11 @@ VEK_API void outstream(std::ostringstream& out = vekout);
 #include <cstddef>
 
 #include "winvek_dib.h"
-#include "winvek_file.h"
+#include "winvek_kernel.h"
 
-// The bitmap format's records and constants (the same types the library
-// uses inside).
+// The bitmap format's records and constants, movable memory blocks, opening
+// files: the library's own types and functions (winvek_dib.h,
+// winvek_kernel.h).
 using platform::BI_BITFIELDS;
 using platform::BI_RGB;
 using platform::BI_RLE4;
@@ -289,28 +290,10 @@ using platform::BITMAPFILEHEADER;
 using platform::BITMAPINFO;
 using platform::BITMAPINFOHEADER;
 using platform::CBM_INIT;
-using platform::DIB_RGB_COLORS;
-using platform::RGBQUAD;
-using platform::RGBTRIPLE;
-
-// Movable memory blocks and files: the library's own functions, declared
-// here for programs. GlobalUnlock returns 0 once the last lock is gone.
-namespace platform {
-VEK_API void* GlobalLock(HGLOBAL block);
-VEK_API int GlobalUnlock(HGLOBAL block);
-VEK_API std::size_t GlobalSize(HGLOBAL block);
-VEK_API HGLOBAL GlobalFree(HGLOBAL block);  // null on success
-// Opens a file for ReadDIBFile: CreateFileA(name, GENERIC_READ,
-// FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr).
-// Only regular files open; INVALID_HANDLE_VALUE when it cannot be opened.
-VEK_API HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
-                           void* security, std::uint32_t disposition, std::uint32_t flags,
-                           HANDLE template_file);
-VEK_API int CloseHandle(HANDLE object);
-}  // namespace platform
 using platform::CloseHandle;
 using platform::CREATE_ALWAYS;
 using platform::CreateFileA;
+using platform::DIB_RGB_COLORS;
 using platform::FILE_ATTRIBUTE_NORMAL;
 using platform::FILE_FLAG_SEQUENTIAL_SCAN;
 using platform::FILE_SHARE_READ;
@@ -322,6 +305,8 @@ using platform::GlobalSize;
 using platform::GlobalUnlock;
 using platform::INVALID_HANDLE_VALUE;
 using platform::OPEN_EXISTING;
+using platform::RGBQUAD;
+using platform::RGBTRIPLE;
 
 // Deleting and describing bitmaps and palettes. GetObjectA fills a BITMAP
 // for a bitmap, and the number of entries (16 bits) for a palette; with a
@@ -361,8 +346,9 @@ VEK_API HANDLE ChangeBitmapFormat(HBITMAP bitmap, std::uint16_t bits, std::uint3
 
 // Bitmap files. SaveDIB returns 0 when written (and when the DIB's header is
 // not a 40-byte information header: then nothing is written), 3 when the
-// DIB cannot be locked, 4 when the file cannot be written, 20 for a null
-// DIB; an existing file is replaced only by a complete new one. ReadDIBFile
+// DIB cannot be locked or its block does not hold what its header
+// describes, 4 when the file cannot be written, 20 for a null DIB; an
+// existing file is replaced only by a complete new one. ReadDIBFile
 // reads from an open file positioned at the start of a bitmap file; LoadDIB
 // opens the file by name and shows "File not found" when it cannot. Both
 // give null for a file that is not a bitmap file we read.

@@ -1,7 +1,8 @@
 // Files: open, read, write, seek and close through handles, and the pieces of
 // an atomic replacement (a temporary file beside the target, renamed over
-// it). Depends on platform/types.h, platform/public/winvek_file.h (the
-// opening constants) and the standard library.
+// it). Depends on platform/types.h, platform/public/winvek_kernel.h (the
+// opening constants and CreateFileA, which programs use too) and the
+// standard library.
 // Only regular files are opened: a folder, pipe or device is refused, so
 // that no read can block or run on without end.
 #pragma once
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/public/winvek_file.h"
+#include "platform/public/winvek_kernel.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -21,10 +22,9 @@ constexpr DWORD ERROR_FILE_EXISTS = 80;
 constexpr DWORD ERROR_DISK_FULL = 112;
 constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 
-// INVALID_HANDLE_VALUE on failure, with the last error set. The share mode
-// and the flags are accepted and have no effect. Close with CloseHandle.
-HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security, DWORD disposition,
-                   DWORD flags, HANDLE template_file);
+// CreateFileA (declared in winvek_kernel.h): INVALID_HANDLE_VALUE on
+// failure, with the last error set. The share mode and the flags are
+// accepted and have no effect. Close with CloseHandle.
 // Reads up to `bytes`; *read is 0 at the end of the file (and TRUE returned).
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* read, void* overlapped);
 // Writes all `bytes` unless the device fails; *written says how many did.
