@@ -172,28 +172,33 @@ std::vector<std::string> KdialogFileArgs(const FileRequest& request, const std::
 }
 
 // The rows carry their index in a hidden column, and the index is what the
-// program prints: no printer name has to survive the round trip, and "--"
-// keeps a name that starts with a dash from being read as an option.
+// program prints, so the names are only shown. A name that starts with a
+// dash would be read as an option (zenity then shows its help and answers
+// 0); shown with a blank before it, it stays a name.
+static std::string Label(const std::string& item) {
+  return !item.empty() && item[0] == '-' ? " " + item : item;
+}
+
 std::vector<std::string> ZenityListArgs(const std::string& title, const std::string& prompt,
                                         const std::vector<std::string>& items, int preselected) {
-  std::vector<std::string> args{
-      "--list",           "--radiolist", "--title=" + title,  "--text=" + prompt,
-      "--column= ",       "--column=id", "--column=" + title, "--hide-column=2",
-      "--print-column=2", "--width=400", "--height=320",      "--"};
+  std::vector<std::string> args{"--list",           "--radiolist",     "--title=" + title,
+                                "--text=" + prompt, "--column= ",      "--column=id",
+                                "--column=" + title, "--hide-column=2", "--print-column=2",
+                                "--width=400",      "--height=320"};
   for (std::size_t i = 0; i < items.size(); ++i) {
     args.emplace_back(static_cast<int>(i) == preselected ? "TRUE" : "FALSE");
     args.push_back(std::to_string(i));
-    args.push_back(items[i]);
+    args.push_back(Label(items[i]));
   }
   return args;
 }
 
 std::vector<std::string> KdialogListArgs(const std::string& title, const std::string& prompt,
                                          const std::vector<std::string>& items, int preselected) {
-  std::vector<std::string> args{"--title", title, "--radiolist", prompt, "--"};
+  std::vector<std::string> args{"--title", title, "--radiolist", prompt};
   for (std::size_t i = 0; i < items.size(); ++i) {
     args.push_back(std::to_string(i));
-    args.push_back(items[i]);
+    args.push_back(Label(items[i]));
     args.emplace_back(static_cast<int>(i) == preselected ? "on" : "off");
   }
   return args;
