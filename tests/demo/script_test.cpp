@@ -59,6 +59,8 @@ TEST(ScriptParse, StepsBecomeInputEvents) {
       {"close", "C | "},
       {"window 1; close", "N1 | C | "},
       {"# a comment; not a step\n\n  wait 5  \n# another", "W5 | "},
+      // Form feeds and vertical tabs are blanks like any other.
+      {"wait 1;\f;\v\n\f\ttype\fx\v", "W1 | K58/120 | "},
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -41,10 +41,14 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// Whitespace is the same set everywhere in the parser (the one isspace and
+// stream extraction use), so a step of form feeds is as empty as one of blanks.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
+  const auto first = s.find_first_not_of(kBlanks);
   if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(" \t\r");
+  const auto last = s.find_last_not_of(kBlanks);
   return s.substr(first, last - first + 1);
 }
 
@@ -238,6 +242,10 @@ bool ParseMouse(const std::string& command, const std::vector<std::string>& word
 
 bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::string* error) {
   const std::vector<std::string> words = Words(text);
+  if (words.empty()) {
+    *error = "empty step";
+    return false;
+  }
   const std::string command = Lower(words[0]);
   if (command == "wait") {
     step->kind = StepKind::kWait;
@@ -251,7 +259,7 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
     step->kind = StepKind::kKeys;
     // The text starts after the one blank that ends the word "type", so
     // leading blanks can be typed too.
-    const std::size_t blank = text.find_first_of(" \t");
+    const std::size_t blank = text.find_first_of(kBlanks);
     return ParseType(blank == std::string::npos ? std::string() : text.substr(blank + 1), step,
                      error);
   }
