@@ -1,6 +1,7 @@
 // Scripted input: parsing the step language into input events, and playing
 // them on a thread of their own. The meaning of each step is in script.h.
-// Depends on the standard library only.
+// Depends on the code page (platform/gdi/font/code_page.h) and the standard
+// library.
 #include "platform/user/headless/script.h"
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "platform/gdi/font/code_page.h"
 
 namespace platform::headless {
 namespace {
@@ -74,8 +78,9 @@ InputEvent KeyForCharacter(unsigned char c) {
   return e;
 }
 
-// Script text is UTF-8; windows take Windows-1252 bytes. Characters up to
-// U+00FF keep their code; bytes that are not UTF-8 are taken as they are.
+// Script text is UTF-8; windows take Windows-1252 bytes (the euro sign is
+// 0x80). Bytes that are not UTF-8 are taken as they are, so a script file
+// written in the code page itself works too.
 bool ToCodePage(const std::string& utf8, std::string* out, std::string* error) {
   out->clear();
   for (std::size_t i = 0; i < utf8.size();) {
@@ -97,15 +102,15 @@ bool ToCodePage(const std::string& utf8, std::string* out, std::string* error) {
       ++i;
       continue;
     }
-    if (cp > 0xFF) {
-      *error = "character U+" + [cp] {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%04X", cp);
-        return std::string(buf);
-      }() + " cannot be typed (only Latin-1 characters can)";
+    const std::optional<unsigned char> byte = UnicodeToCp1252(cp);
+    if (!byte) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", cp);
+      *error = std::string("character ") + code +
+               " cannot be typed (only characters of Windows-1252 can)";
       return false;
     }
-    out->push_back(static_cast<char>(cp));
+    out->push_back(static_cast<char>(*byte));
     i += len;
   }
   return true;
