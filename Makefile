@@ -30,7 +30,10 @@ demo: build
 
 test: deps test-release test-asan test-tsan
 
-test-release: build
+# Warnings fail the release build of the tests.
+test-release: deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DVEK_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
 test-asan: deps
@@ -39,7 +42,7 @@ test-asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  ctest -j $(JOBS) --output-on-failure --timeout 900 -LE slow
+	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_BUILD_BENCH=OFF \
