@@ -12,7 +12,7 @@ namespace platform {
 
 // The code point of a Windows-1252 byte. The five bytes the code page leaves
 // undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) give the C1 controls of the same
-// number, as the platform's own converter does, so every byte round-trips.
+// number, so that every byte survives a trip through Unicode and back.
 char32_t Cp1252ToUnicode(unsigned char byte);
 // The byte of a code point, or nothing when the code page has none.
 std::optional<unsigned char> UnicodeToCp1252(char32_t code);

@@ -283,8 +283,8 @@ bool X11Window::on_button(XButtonEvent& e, bool press) {
          MAKELPARAM(x, y), e.time, e.x_root, e.y_root);
     return true;
   }
-  // A release outside the client area is not ours, as without a capture on
-  // the original platform.
+  // A release outside the client area is not ours: the library never
+  // captures the mouse, so it belongs to what lies under the pointer.
   bool was_down = (buttons_down_ & bit) != 0;
   buttons_down_ &= ~bit;
   if (!in_client || !was_down) return false;

@@ -35,7 +35,8 @@ using ::Window;
 FrameMetrics CurrentFrameMetrics();
 // Thickness of the frame we draw around a window without a caption.
 constexpr int kOwnFrame = 3;
-// Double-click rectangle and time (the platform's defaults).
+// Double-click rectangle and time: 4 pixels and 500 ms, the values programs
+// of this interface were written against.
 constexpr int kDoubleClickSize = 4;
 constexpr int kDoubleClickMs = 500;
 

@@ -30,7 +30,7 @@ bool IsCharacterlessKey(WPARAM vk);
 char32_t KeysymToUnicode(unsigned long keysym);
 
 // ---- Double clicks ---------------------------------------------------------------
-// Tracks presses as the original platform does: a second press of the same
+// Tracks presses the way programs of this interface expect: a second press of the same
 // button within `time_ms` of the first, inside a `width` by `height`
 // rectangle centred on it, is a double click; the tracker then starts over,
 // so a third quick press is a plain press again. Server timestamps are used
