@@ -90,7 +90,9 @@ class DesktopDialog : public testing::Test {
     // The test's own tools stay reachable when PATH is narrowed.
     for (const char* tool : {"xdotool", "sleep", "cat"}) {
       const std::string real = FindProgram(tool);
-      if (!real.empty()) ASSERT_EQ(::symlink(real.c_str(), (bin_ + "/" + tool).c_str()), 0);
+      if (!real.empty()) {
+        ASSERT_EQ(::symlink(real.c_str(), (bin_ + "/" + tool).c_str()), 0);
+      }
     }
   }
   void TearDown() override {
