@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "graphics/winvek.h"
+#include <winvek.h>
 
 int main(int argc, char** argv) {
   const int width = 256, height = 128;
