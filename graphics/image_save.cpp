@@ -1,0 +1,127 @@
+// Saving a block of a page to a file: the save dialog and its name rules,
+// the clamped block, and the file in the format its name asks for (PNG,
+// JPEG, GIF; otherwise a bitmap file through BitmapToDIB and SaveDIB).
+// A save that fails says why in the error box.
+// Depends on page_output.h, the dialog service and platform/print.
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "graphics/dib_pending.h"
+#include "graphics/drawing_internal.h"
+#include "graphics/page_output.h"
+#include "platform/dialog/dialog.h"
+#include "platform/print/picture_file.h"
+#include "platform/print/print.h"
+
+using namespace platform;
+
+namespace {
+
+std::optional<std::string> AskSaveName() {
+  dialog::FileRequest request;
+  request.mode = dialog::FileMode::Save;
+  request.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}}};
+  request.confirm_overwrite = true;
+  std::optional<std::string> chosen = dialog::AskFile(request);
+  if (!chosen) return std::nullopt;
+  return VEK__SaveDialogName(std::move(*chosen));
+}
+
+std::string SystemText(DWORD code) {
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0,
+                 reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string out = text != nullptr ? text : "";
+  LocalFree(text);
+  return out;
+}
+
+// Bitmap files as the bitmap-file routines write them: a 24-bit DIB of the
+// block in the default palette. The empty string on success, else why not.
+std::string SaveBitmapFile(const std::string& name, HBITMAP block) {
+  HGLOBAL dib = BitmapToDIB(block, nullptr);
+  if (dib == nullptr) return SystemText(ERROR_NOT_ENOUGH_MEMORY);
+  SetLastError(ERROR_SUCCESS);
+  errno = 0;
+  const int status = SaveDIB(dib, name.c_str());
+  const DWORD code = GetLastError();
+  const int saved_errno = errno;
+  DestroyDIB(dib);
+  if (status == 0) return {};
+  if (code != ERROR_SUCCESS) return SystemText(code);
+  if (saved_errno != 0) return platform::print::ErrnoText(saved_errno);
+  return "The file could not be written.";
+}
+
+std::string SavePictureFile(const std::string& name, print::PictureFormat format, HBITMAP block) {
+  const print::PixelRows rows{block->pixels, block->width, block->height, block->stride};
+  std::string error;
+  return print::WritePicture(name, format, rows, &error) ? std::string() : error;
+}
+
+}  // namespace
+
+std::string VEK__SaveDialogName(std::string chosen) {
+  const std::size_t n = chosen.size();
+  if (n <= 3 || (chosen[n - 4] != '.' && n <= 255)) chosen += ".BMP";
+  return chosen;
+}
+
+void VEK__SaveImage(const char* fileName, int left, int top, int right, int bottom, bool active,
+                    HWND hwnd) {
+  std::string name;
+  if (fileName == nullptr) {
+    std::optional<std::string> chosen = AskSaveName();
+    if (!chosen) return;
+    name = std::move(*chosen);
+  } else {
+    name = fileName;
+  }
+  WindowData* data = VEK__GetWindowDataPtr(hwnd);
+  if (data == nullptr) return;  // a handle of a window that is gone
+
+  std::string failure;
+  {
+    VEK__PageLock lock(data);
+    HDC page = data->pageDC[active ? data->activePage : data->visualPage];
+    const VEK__Block block = VEK__ClampBlock(data, left, top, right, bottom);
+    VEK__BlockCopy copy(page, block);
+    const print::PictureFormat format = print::PictureFormatOf(name);
+    failure = format == print::PictureFormat::Bmp ? SaveBitmapFile(name, copy.bitmap())
+                                                  : SavePictureFile(name, format, copy.bitmap());
+  }
+  // Shown once the page is free again: a message box waits for the user.
+  if (!failure.empty()) {
+    const std::string text = "The picture could not be saved as \"" + name + "\": " + failure;
+    showerrorbox(text.c_str());
+  }
+}
+
+void writeimagefile(const char* fileName, int left, int top, int right, int bottom, bool active,
+                    HWND hwnd) {
+  VEK__SaveImage(fileName, left, top, right, bottom, active, hwnd);
+}
+
+// ---- Blocks -------------------------------------------------------------------------
+
+VEK__Block VEK__ClampBlock(const WindowData* data, int left, int top, int right, int bottom) {
+  left = std::clamp(left, 0, std::max(data->width - 1, 0));
+  top = std::clamp(top, 0, data->height);
+  right = std::clamp(right, 0, data->width);
+  bottom = std::clamp(bottom, 0, data->height);
+  return {left, top, std::abs(right - left) + 1, std::abs(bottom - top) + 1};
+}
+
+VEK__BlockCopy::VEK__BlockCopy(HDC page, const VEK__Block& block)
+    : dc_(CreateCompatibleDC(page)),
+      bitmap_(CreateCompatibleBitmap(page, block.width, block.height)) {
+  old_ = SelectObject(dc_, bitmap_);
+  BitBlt(dc_, 0, 0, block.width, block.height, page, block.left, block.top, SRCCOPY);
+}
+
+VEK__BlockCopy::~VEK__BlockCopy() {
+  SelectObject(dc_, old_);
+  DeleteObject(bitmap_);
+  DeleteDC(dc_);
+}
