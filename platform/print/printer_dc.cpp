@@ -45,6 +45,26 @@ std::string Utf8FromCp1252(std::string_view text) {
   return out;
 }
 
+// cairo gives every page a transparency group, although nothing on ours is
+// transparent. PostScript drivers (Ghostscript's ps2write in CUPS) turn a
+// page with such a group into one bitmap of the whole sheet at the printer's
+// resolution: large, slow, and the picture resampled. The group is blanked
+// out with spaces of the same length, so every offset in the file's
+// cross-reference table stays right.
+void DropPageGroups(std::string* pdf) {
+  static constexpr std::string_view kGroup =
+      "   /Group <<\n"
+      "      /Type /Group\n"
+      "      /S /Transparency\n"
+      "      /I true\n"
+      "      /CS /DeviceRGB\n"
+      "   >>\n";
+  for (std::size_t at = pdf->find(kGroup); at != std::string::npos;
+       at = pdf->find(kGroup, at + kGroup.size())) {
+    pdf->replace(at, kGroup.size() - 1, kGroup.size() - 1, ' ');
+  }
+}
+
 }  // namespace
 
 struct PrinterDC::State {
@@ -190,6 +210,7 @@ int PrinterDC::EndDoc() {
   if (s.surface == nullptr || s.finished) return 0;
   cairo_surface_finish(s.surface);
   s.finished = cairo_surface_status(s.surface) == CAIRO_STATUS_SUCCESS;
+  if (s.finished) DropPageGroups(&s.pdf);
   return s.finished ? 1 : 0;
 }
 
