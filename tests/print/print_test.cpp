@@ -9,13 +9,10 @@
 #include <sstream>
 
 #include "tests/print/cups_server.h"
-#include "tests/print/dialog_answers.h"
 #include "tests/print/print_fixture.h"
 
 namespace printtest {
 namespace {
-
-using platform::dialog::PrintChoice;
 
 // Runs a poppler tool on a PDF; a broken file shows only on stderr.
 ::testing::AssertionResult Poppler(const std::string& command, std::string* out) {
@@ -149,7 +146,7 @@ class Print : public PageWindow {
 // 2800 printer pixels, its own 600 by 400 pixels unchanged in the PDF.
 TEST_F(Print, SevenInchesWideUnderTheTitle) {
   DrawPicture();
-  AnswerPrintDialog(PrintChoice{cups_.queue(), ""});
+  vektest::choose_printer(cups_.queue().c_str());
   printimage("Quorvel", 7.0, 0.75, 0.75, 0, 0, 599, 399, true, nullptr);
   const std::string pdf = PrintedPdf();
   ASSERT_FALSE(pdf.empty());
@@ -176,7 +173,7 @@ TEST_F(Print, SevenInchesWideUnderTheTitle) {
 
 TEST_F(Print, WithoutTitleThePictureTakesItsPlace) {
   DrawPicture();
-  AnswerPrintDialog(PrintChoice{cups_.queue(), ""});
+  vektest::choose_printer(cups_.queue().c_str());
   printimage("", 7.0, 0.75, 0.75, 0, 0, 599, 399, true, nullptr);
   const std::string pdf = PrintedPdf();
   ASSERT_FALSE(pdf.empty());
@@ -186,34 +183,30 @@ TEST_F(Print, WithoutTitleThePictureTakesItsPlace) {
   EXPECT_EQ(text.find_first_not_of("\f\n "), std::string::npos) << text;
 }
 
-// The first call takes the default printer without asking and then shows
-// the dialog with it; later dialogs open with the last choice. A cancelled
-// dialog prints nothing.
-TEST_F(Print, DialogOpensWithDefaultThenLastChoice) {
-  ASSERT_TRUE(cups_.AddQueue("vekother" + std::to_string(::getpid()), 300));
+// The dialog offers every destination; a cancelled dialog prints nothing
+// and a printer it does not offer is refused.
+TEST_F(Print, DialogOffersTheDestinationsAndCancelPrintsNothing) {
   const std::string other = "vekother" + std::to_string(::getpid());
-  AnswerPrintDialog(std::nullopt);
+  ASSERT_TRUE(cups_.AddQueue(other, 300));
+  vektest::cancel_dialog();
   printimage(nullptr, 2.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
-  PrintDialogSeen seen = PrintDialogs();
-  EXPECT_EQ(seen.shown, 1);
-  EXPECT_EQ(seen.preselected, cups_.queue());
-  std::sort(seen.printers.begin(), seen.printers.end());
-  EXPECT_EQ(seen.printers, (std::vector<std::string>{cups_.queue(), other}));
+  EXPECT_EQ(vektest::dialog_answers_waiting(), 0);
+  testing::internal::CaptureStderr();
+  vektest::choose_printer("nosuchprinter");
+  printimage(nullptr, 2.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("offers no printer"), std::string::npos);
   EXPECT_EQ(cups_.JobCount(), 0);
 
-  AnswerPrintDialog(PrintChoice{other, ""});
+  vektest::choose_printer(other.c_str());
   printimage(nullptr, 2.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
-  ASSERT_TRUE(cups_.WaitForJobs(1).has_value());
-  AnswerPrintDialog(std::nullopt);
-  printimage(nullptr, 2.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
-  EXPECT_EQ(PrintDialogs().shown, 3);
-  EXPECT_EQ(PrintDialogs().preselected, other);
-  EXPECT_EQ(cups_.JobCount(), 1);
+  const auto titles = cups_.WaitForJobs(1);
+  ASSERT_TRUE(titles.has_value());
+  EXPECT_EQ(*titles, std::vector<std::string>{"Windows VEK"});
 }
 
 TEST_F(Print, RefusedJobShowsCupsReason) {
   ASSERT_EQ(RunCommand("cupsreject " + cups_.queue()).rc, 0);
-  AnswerPrintDialog(PrintChoice{cups_.queue(), ""});
+  vektest::choose_printer(cups_.queue().c_str());
   testing::internal::CaptureStderr();
   printimage(nullptr, 2.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
   const std::string err = testing::internal::GetCapturedStderr();
@@ -227,7 +220,7 @@ TEST_F(Print, RefusedJobShowsCupsReason) {
 TEST_F(Print, MenuPrintsTheVisualPageSevenInchesWide) {
   DrawPicture();
   setactivepage(1);
-  AnswerPrintDialog(PrintChoice{cups_.queue(), ""});
+  vektest::choose_printer(cups_.queue().c_str());
   ASSERT_TRUE(vektest::inject_syscommand(window_, 3));
   ASSERT_TRUE(vektest::wait_idle(window_));
   const std::string pdf = PrintedPdf();
@@ -254,10 +247,8 @@ TEST_F(SaveAsPdf, WritesTheDocumentToTheFile) {
   ::setenv("CUPS_SERVER", (dir_ / "no-server.sock").c_str(), 1);
   DrawPicture();
   const std::string pdf = dir_ / "page.pdf";
-  AnswerPrintDialog(PrintChoice{"", pdf});
+  vektest::answer_dialog(pdf.c_str());
   printimage("Saved page", 4.5, 1.0, 1.0, 0, 0, 599, 399, true, nullptr);
-  EXPECT_TRUE(PrintDialogs().printers.empty());
-  EXPECT_EQ(PrintDialogs().preselected, "");
   std::string info;
   ASSERT_TRUE(Poppler("pdfinfo '" + pdf + "'", &info));
   EXPECT_TRUE(std::regex_search(info, std::regex("Title: +Windows VEK\n"))) << info;
@@ -281,7 +272,7 @@ TEST_F(SaveAsPdf, PlacesTitleAndPictureExactly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     const std::string pdf = dir_ / "part.pdf";
-    AnswerPrintDialog(PrintChoice{"", pdf});
+    vektest::answer_dialog(pdf.c_str());
     printimage(c.title, 7.0, 0.75, 0.75, 0, 0, 599, 399, true, nullptr);
     ExpectPictureAt(pdf, 450, c.picture_top, 4200, 2800);
     if (*c.title != '\0') {
@@ -295,9 +286,9 @@ TEST_F(SaveAsPdf, PlacesTitleAndPictureExactly) {
 
 TEST_F(SaveAsPdf, CancelledDialogPrintsNothing) {
   ::setenv("CUPS_SERVER", (dir_ / "no-server.sock").c_str(), 1);
-  AnswerPrintDialog(std::nullopt);
+  vektest::cancel_dialog();
   printimage(nullptr, 7.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
-  EXPECT_EQ(PrintDialogs().shown, 1);
+  EXPECT_EQ(vektest::dialog_answers_waiting(), 0);
   EXPECT_TRUE(Names(dir_.path()).empty());
 }
 

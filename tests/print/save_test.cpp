@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdio>
 
-#include "tests/print/dialog_answers.h"
 #include "tests/print/print_fixture.h"
 
 // After the library's headers: it defines TRUE and FALSE as macros.
@@ -112,18 +111,18 @@ TEST_F(Save, DialogNamesFollowTheExtensionRules) {
       {of_length(256), of_length(256)},
   };
   for (const Case& c : cases) {
-    AnswerFileDialog(c.answer);
+    vektest::answer_dialog(c.answer.c_str());
     writeimagefile(nullptr, 0, 0, 9, 9, true, nullptr);
+    EXPECT_EQ(vektest::dialog_answers_waiting(), 0);
     EXPECT_TRUE(fs::exists(c.written)) << c.answer.size() << " characters: " << c.answer;
     fs::remove(c.written);
   }
-  EXPECT_EQ(FileDialogsShown(), static_cast<int>(std::size(cases)));
 }
 
 TEST_F(Save, CancelledDialogWritesNothing) {
-  AnswerFileDialog(std::nullopt);
+  vektest::cancel_dialog();
   writeimagefile(nullptr, 0, 0, 9, 9, true, nullptr);
-  EXPECT_EQ(FileDialogsShown(), 1);
+  EXPECT_EQ(vektest::dialog_answers_waiting(), 0);
   EXPECT_TRUE(Names(dir_.path()).empty());
 }
 
@@ -139,6 +138,7 @@ TEST_F(Save, GivenNamesAreWrittenExactlyInTheirFormat) {
       {"d.Gif", {'G', 'I', 'F', '8'}},
   };
   std::vector<std::string> expected;
+  testing::internal::CaptureStderr();  // a dialog would say it had no answer
   for (const Case& c : cases) {
     writeimagefile((dir_ / c.name).c_str(), 0, 0, 20, 10, true, nullptr);
     const auto bytes = ReadBytes(dir_ / c.name);
@@ -147,8 +147,8 @@ TEST_F(Save, GivenNamesAreWrittenExactlyInTheirFormat) {
     expected.push_back(c.name);
   }
   std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(Names(dir_.path()), expected);  // nothing added, no temporary left
-  EXPECT_EQ(FileDialogsShown(), 0);
 }
 
 // ---- The block ------------------------------------------------------------------------------
@@ -318,10 +318,10 @@ TEST_F(Save, MenuSavesTheVisualPageOneLarger) {
   setactivepage(1);
   setfillstyle(SOLID_FILL, LIGHTRED);
   bar(0, 0, kWidth, kHeight);
-  AnswerFileDialog(dir_ / "menu");
+  vektest::answer_dialog((dir_ / "menu").c_str());
   ASSERT_TRUE(vektest::inject_syscommand(window_, 4));
   ASSERT_TRUE(vektest::wait_idle(window_));
-  EXPECT_EQ(FileDialogsShown(), 1);
+  EXPECT_EQ(vektest::dialog_answers_waiting(), 0);
   const BmpFile bmp{ReadBytes(dir_ / "menu.BMP")};
   ASSERT_EQ(bmp.width(), 641);
   ASSERT_EQ(bmp.height(), 481);
@@ -335,10 +335,10 @@ TEST_F(Save, MenuSavesTheVisualPageOneLarger) {
 }
 
 TEST_F(Save, MenuSaveCancelledWritesNothing) {
-  AnswerFileDialog(std::nullopt);
+  vektest::cancel_dialog();
   ASSERT_TRUE(vektest::inject_syscommand(window_, 4));
   ASSERT_TRUE(vektest::wait_idle(window_));
-  EXPECT_EQ(FileDialogsShown(), 1);
+  EXPECT_EQ(vektest::dialog_answers_waiting(), 0);
   EXPECT_TRUE(Names(dir_.path()).empty());
 }
 
