@@ -49,8 +49,8 @@ bool SocketAnswers(const std::string& path) {
 
 }  // namespace
 
-Run RunCommand(const std::string& command) {
-  Run r;
+CommandRun RunCommand(const std::string& command) {
+  CommandRun r;
   char err_path[] = "/tmp/vek-print-err-XXXXXX";
   const int fd = ::mkstemp(err_path);
   if (fd < 0) return r;

@@ -44,11 +44,11 @@ class PrivateCups {
 };
 
 // A command's exit code, standard output and standard error.
-struct Run {
+struct CommandRun {
   int rc = -1;
   std::string out;
   std::string err;
 };
-Run RunCommand(const std::string& command);
+CommandRun RunCommand(const std::string& command);
 
 }  // namespace printtest

@@ -16,7 +16,7 @@ namespace {
 
 // Runs a poppler tool on a PDF; a broken file shows only on stderr.
 ::testing::AssertionResult Poppler(const std::string& command, std::string* out) {
-  const Run r = RunCommand(command);
+  const CommandRun r = RunCommand(command);
   *out = r.out;
   if (r.rc != 0 || !r.err.empty()) {
     return ::testing::AssertionFailure() << command << ": rc " << r.rc << ", " << r.err;
