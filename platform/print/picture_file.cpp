@@ -25,10 +25,12 @@ namespace platform::print {
 namespace {
 
 // ---- PNG ------------------------------------------------------------------------
-// Pages are mostly flat areas of few colours: the fastest zlib level with
-// the "up" filter keeps them small at little cost (bench/print has figures).
+// Pages are mostly flat areas and repeated rows, which zlib's fastest level
+// already finds without row filters (a page row is well inside its 32 KiB
+// window); filtering bought 15 % smaller files at 30 % more time
+// (bench/print has the figures).
 constexpr int kPngLevel = 1;
-constexpr int kPngFilters = PNG_FILTER_UP;
+constexpr int kPngFilters = PNG_FILTER_NONE;
 
 struct PngSink {
   std::string* out;
