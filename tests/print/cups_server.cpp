@@ -124,7 +124,7 @@ std::string PrivateCups::Start(int dpi) {
 // cups-pdf reads /etc/cups/cups-pdf-<queue>.conf for a device URI
 // cups-pdf:/<queue>: the output folder, and Ghostscript told to keep every
 // picture as it is (no downsampling, lossless).
-bool PrivateCups::AddQueue(const std::string& name, int dpi) {
+bool PrivateCups::AddQueue(const std::string& name, int dpi, int dpi_y) {
   const std::string conf = "/etc/cups/cups-pdf-" + name + ".conf";
   confs_.push_back(conf);
   WriteFile(conf, "Out " + out_ + "\nAnonDirName " + out_ +
@@ -133,8 +133,27 @@ bool PrivateCups::AddQueue(const std::string& name, int dpi) {
                       "-dAutoRotatePages=/None -dAutoFilterColorImages=false "
                       "-dColorImageFilter=/FlateEncode -dDownsampleColorImages=false "
                       "-dPDFSETTINGS=/prepress -c -f %s\n");
-  return RunCommand("lpadmin -p " + name + " -v cups-pdf:/" + name + " -E -m " + kPpd +
-                    " -o TitlePref=1 -o Resolution=" + std::to_string(dpi) + "dpi")
+  std::string resolution = std::to_string(dpi) + "dpi";
+  std::string model = std::string("-m ") + kPpd;
+  if (dpi_y != 0 && dpi_y != dpi) {
+    // The stock PPD with one more resolution, made the default.
+    resolution = std::to_string(dpi) + "x" + std::to_string(dpi_y) + "dpi";
+    const std::string ppd = base_ + "/" + name + ".ppd";
+    std::ifstream in("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+    std::ofstream out(ppd);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("*DefaultResolution:", 0) == 0) line = "*DefaultResolution: " + resolution;
+      out << line << "\n";
+      if (line.rfind("*OrderDependency: 100 AnySetup *Resolution", 0) == 0) {
+        out << "*Resolution " << resolution << "/Uneven: \"<</HWResolution[" << dpi << " " << dpi_y
+            << "]>>setpagedevice\"\n";
+      }
+    }
+    model = "-P " + ppd;
+  }
+  return RunCommand("lpadmin -p " + name + " -v cups-pdf:/" + name + " -E " + model +
+                    " -o TitlePref=1 -o Resolution=" + resolution)
              .rc == 0;
 }
 
@@ -182,6 +201,23 @@ std::optional<std::vector<std::string>> PrivateCups::WaitForJobs(int count, int 
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::nullopt;
+}
+
+std::string PrivateCups::Resolution(const std::string& queue) {
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+  if (dest == nullptr) return "";
+  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  std::string text;
+  if (ipp_attribute_t* a =
+          cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+    int y = 0;
+    ipp_res_t units;
+    const int x = ippGetResolution(a, 0, &y, &units);
+    text = std::to_string(x) + "x" + std::to_string(y);
+  }
+  cupsFreeDestInfo(info);
+  cupsFreeDests(1, dest);
+  return text;
 }
 
 std::string PrivateCups::NewestPdf() const {

@@ -22,8 +22,9 @@ class PrivateCups {
   // Starts the server with one queue (the default) at `dpi`. Empty on
   // success, else why the server cannot run here.
   std::string Start(int dpi = 600);
-  // Another PDF queue on the same server.
-  bool AddQueue(const std::string& name, int dpi);
+  // Another PDF queue on the same server. `dpi_y` other than `dpi`: a
+  // printer whose resolution differs across and down (its own PPD).
+  bool AddQueue(const std::string& name, int dpi, int dpi_y = 0);
   void Stop();
 
   const std::string& queue() const { return queue_; }
@@ -34,6 +35,8 @@ class PrivateCups {
   // The newest PDF the queue wrote.
   std::string NewestPdf() const;
   int JobCount() const;
+  // A queue's default resolution as CUPS reports it ("600x300"), or "".
+  static std::string Resolution(const std::string& queue);
 
  private:
   std::string base_;

@@ -183,6 +183,24 @@ TEST_F(Print, WithoutTitleThePictureTakesItsPlace) {
   EXPECT_EQ(text.find_first_not_of("\f\n "), std::string::npos) << text;
 }
 
+// On a printer of 600 by 300 dpi the picture keeps its shape: 7 inches
+// wide, its height in proportion, the title a quarter inch above it.
+TEST_F(Print, UnevenResolutionKeepsTheShape) {
+  const std::string uneven = "vekuneven" + std::to_string(::getpid());
+  ASSERT_TRUE(cups_.AddQueue(uneven, 600, 300));
+  ASSERT_EQ(PrivateCups::Resolution(uneven), "600x300");
+  DrawPicture();
+  vektest::choose_printer(uneven.c_str());
+  printimage("Quorvel", 7.0, 0.75, 0.75, 0, 0, 599, 399, true, nullptr);
+  const std::string pdf = PrintedPdf();
+  ASSERT_FALSE(pdf.empty());
+  ExpectPictureAt(pdf, 450, 600, 4200, 2800, 1);  // rendered at 600 dpi both ways
+  const auto title = WordAt(pdf, "Quorvel");
+  ASSERT_TRUE(title.has_value());
+  EXPECT_NEAR(title->first, 54.0, 1.0);
+  EXPECT_NEAR(title->second, 54.0, 3.0);
+}
+
 // The dialog offers every destination; a cancelled dialog prints nothing
 // and a printer it does not offer is refused.
 TEST_F(Print, DialogOffersTheDestinationsAndCancelPrintsNothing) {
