@@ -180,6 +180,15 @@ int PrivateCups::JobCount() const {
   return n < 0 ? 0 : n;
 }
 
+std::vector<std::string> PrivateCups::JobPrinters() const {
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+  std::vector<std::string> names;
+  for (int i = 0; i < n; ++i) names.push_back(jobs[i].dest != nullptr ? jobs[i].dest : "");
+  cupsFreeJobs(n, jobs);
+  return names;
+}
+
 std::optional<std::vector<std::string>> PrivateCups::WaitForJobs(int count, int timeout_ms) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < give_up) {

@@ -35,6 +35,8 @@ class PrivateCups {
   // The newest PDF the queue wrote.
   std::string NewestPdf() const;
   int JobCount() const;
+  // The destination of every job, in the order of the jobs.
+  std::vector<std::string> JobPrinters() const;
   // A queue's default resolution as CUPS reports it ("600x300"), or "".
   static std::string Resolution(const std::string& queue);
 

@@ -9,13 +9,15 @@ namespace printtest {
 namespace {
 
 // Runs the menu program headless with a script; its exit code and stderr.
+// The scripts wait before they use the menu: the steps start when the
+// window opens, the program draws after that.
 CommandRun RunMenuProgram(const std::string& script) {
   return RunCommand("VEK_BACKEND=headless VEK_SCRIPT='" + script + "' " VEK_MENU_PROGRAM);
 }
 
 TEST(Menu, ScriptSavesTheWindowThroughTheDialog) {
   ScratchDir dir;
-  const CommandRun r = RunMenuProgram("answer " + (dir / "shot") + "; menu 4; key Enter");
+  const CommandRun r = RunMenuProgram("wait 500; answer " + (dir / "shot") + "; menu 4; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const BmpFile bmp{ReadBytes(dir / "shot.BMP")};
@@ -28,7 +30,7 @@ TEST(Menu, ScriptSavesTheWindowThroughTheDialog) {
 
 TEST(Menu, ScriptCancelsTheSave) {
   ScratchDir dir;
-  const CommandRun r = RunMenuProgram("cancel; menu 4; key Enter");
+  const CommandRun r = RunMenuProgram("wait 500; cancel; menu 4; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_TRUE(Names(dir.path()).empty());
 }
@@ -36,8 +38,8 @@ TEST(Menu, ScriptCancelsTheSave) {
 TEST(Menu, ScriptPrintsToPdfThroughThePrintDialog) {
   ScratchDir dir;
   ::setenv("CUPS_SERVER", (dir / "no-server.sock").c_str(), 1);
-  const CommandRun r = RunMenuProgram("printer Save as PDF...; answer " + (dir / "menu.pdf") +
-                                      "; menu 1; key Enter");
+  const CommandRun r = RunMenuProgram("wait 500; printer Save as PDF...; answer " +
+                                      (dir / "menu.pdf") + "; menu 1; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   const CommandRun info = RunCommand("pdfimages -list '" + (dir / "menu.pdf") + "'");
   EXPECT_EQ(info.err, "");
@@ -50,7 +52,7 @@ TEST(Menu, ScriptPrintsOnThePrinter) {
   PrivateCups cups;
   const std::string why = cups.Start();
   if (!why.empty()) GTEST_SKIP() << "no private CUPS server: " << why;
-  const CommandRun r = RunMenuProgram("printer " + cups.queue() + "; menu 2; key Enter");
+  const CommandRun r = RunMenuProgram("wait 500; printer " + cups.queue() + "; menu 2; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   const auto titles = cups.WaitForJobs(1);
   ASSERT_TRUE(titles.has_value());
