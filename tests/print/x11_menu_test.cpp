@@ -7,9 +7,11 @@
 // Xlib), the private CUPS server, xdotool and zenity.
 #include "tests/x11/server_environment.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "tests/print/cups_server.h"
@@ -31,20 +33,41 @@ bool Installed(const char* program) {
   return x11test::RunCommand({"sh", "-c", std::string("command -v ") + program}) == 0;
 }
 
-// Waits for a zenity window of this title, focuses it and sends keys.
-bool AnswerZenity(Observer& o, const std::string& title, const std::vector<std::string>& keys,
+// The visible window of this exact title, waited for (zenity shows its
+// dialogs about half a second after it starts), or "" after 20 s.
+std::string VisibleWindow(const std::string& title) {
+  std::string out;
+  if (x11test::RunCommand(
+          {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"}, &out,
+          20000) != 0) {
+    return {};
+  }
+  return out.substr(0, out.find('\n'));
+}
+
+// Focuses a zenity dialog, types `text` into its name field if given, then
+// sends `keys`. A dialog left open would keep the library waiting, so on
+// failure the dialog's program is ended.
+bool AnswerZenity(const std::string& title, const std::vector<std::string>& keys,
                   const std::string& text = {}) {
-  const ::Window w = o.find(title, 20000);
-  if (w == 0) return false;
-  if (Xdo({"windowfocus", "--sync", Id(w)}) != 0) return false;
+  const std::string w = VisibleWindow(title);
+  if (w.empty()) return false;
+  bool ok = Xdo({"windowfocus", "--sync", w}) == 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(400));  // until GTK takes the focus
-  if (!text.empty()) {
-    if (Xdo({"key", "ctrl+a"}) != 0 || Xdo({"type", text}) != 0) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  if (ok && !text.empty()) {
+    ok = Xdo({"key", "ctrl+a"}) == 0 && Xdo({"type", text}) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // xdotool loses a key after type
   }
   std::vector<std::string> args{"key"};
   args.insert(args.end(), keys.begin(), keys.end());
-  return Xdo(args) == 0;
+  ok = ok && Xdo(args) == 0;
+  if (!ok) {
+    std::string pid;
+    if (Xdo({"getwindowpid", w}, &pid) == 0 && std::atoi(pid.c_str()) > 0) {
+      ::kill(std::atoi(pid.c_str()), SIGTERM);
+    }
+  }
+  return ok;
 }
 
 class X11Menu : public ::testing::Test {
@@ -75,7 +98,7 @@ TEST_F(X11Menu, SaveFromThePopupThroughZenity) {
   ASSERT_NE(o.popup(), 0u);
   ASSERT_EQ(Xdo({"key", "Return"}), 0);  // the first entry: "Save image as..."
   const std::string name = dir_ / "from menu";
-  ASSERT_TRUE(AnswerZenity(o, "Save As", {"Return"}, name));
+  ASSERT_TRUE(AnswerZenity("Save As", {"Return"}, name));
   // Written through a temporary and renamed: once there, it is complete.
   ASSERT_TRUE(Eventually([&] { return fs::exists(name + ".BMP"); }, 20000));
   const BmpFile bmp{ReadBytes(name + ".BMP")};
@@ -84,19 +107,19 @@ TEST_F(X11Menu, SaveFromThePopupThroughZenity) {
   EXPECT_EQ(bmp.pixel(150, 120), 0x000080u);
 }
 
-// Enter in the print dialog takes the entry it opened with.
+// OK in the print dialog (Tab past Cancel to OK, Enter) takes the
+// entry the dialog opened with.
 TEST_F(X11Menu, PrintDialogOpensWithTheDefaultThenTheLastChoice) {
   PrivateCups cups;
   const std::string why = cups.Start();
   if (!why.empty()) GTEST_SKIP() << "no private CUPS server: " << why;
   // Listed first, so that only the preselection can make the default win.
-  const std::string first = "vekaaa" + std::to_string(::getpid());
+  const std::string first = "vek0first" + std::to_string(::getpid());
   ASSERT_TRUE(cups.AddQueue(first, 300));
-  Observer o(ProcessServer().display());
   std::atomic<bool> answered{false};
   const auto print_with_enter = [&] {
     answered = false;
-    std::thread user([&] { answered = AnswerZenity(o, "Print", {"Return"}); });
+    std::thread user([&] { answered = AnswerZenity("Print", {"Tab", "Tab", "Return"}); });
     printimage(nullptr, 2.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
     user.join();
   };
