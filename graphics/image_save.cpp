@@ -2,13 +2,12 @@
 // the clamped block, and the file in the format its name asks for (PNG,
 // JPEG, GIF; otherwise a bitmap file through BitmapToDIB and SaveDIB).
 // A save that fails says why in the error box.
-// Depends on page_output.h, the dialog service and platform/print.
+// Depends on the hub, page_output.h, the dialog service and platform/print.
 #include <algorithm>
 #include <cerrno>
 #include <string>
 
 #include "graphics/dib_pending.h"
-#include "graphics/drawing_internal.h"
 #include "graphics/page_output.h"
 #include "platform/dialog/dialog.h"
 #include "platform/print/picture_file.h"
@@ -16,17 +15,8 @@
 
 using namespace platform;
 
+namespace vek {
 namespace {
-
-std::optional<std::string> AskSaveName() {
-  dialog::FileRequest request;
-  request.mode = dialog::FileMode::Save;
-  request.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}}};
-  request.confirm_overwrite = true;
-  std::optional<std::string> chosen = dialog::AskFile(request);
-  if (!chosen) return std::nullopt;
-  return VEK__SaveDialogName(std::move(*chosen));
-}
 
 std::string SystemText(DWORD code) {
   char* text = nullptr;
@@ -62,66 +52,73 @@ std::string SavePictureFile(const std::string& name, print::PictureFormat format
 
 }  // namespace
 
-std::string VEK__SaveDialogName(std::string chosen) {
+std::string SaveDialogName(std::string chosen) {
   const std::size_t n = chosen.size();
   if (n <= 3 || (chosen[n - 4] != '.' && n <= 255)) chosen += ".BMP";
   return chosen;
 }
 
-void VEK__SaveImage(const char* fileName, int left, int top, int right, int bottom, bool active,
-                    HWND hwnd) {
-  std::string name;
-  if (fileName == nullptr) {
-    std::optional<std::string> chosen = AskSaveName();
-    if (!chosen) return;
-    name = std::move(*chosen);
-  } else {
-    name = fileName;
-  }
-  WindowData* data = VEK__GetWindowDataPtr(hwnd);
-  if (data == nullptr) return;  // a handle of a window that is gone
+std::optional<std::string> AskSaveName() {
+  dialog::FileRequest request;
+  request.mode = dialog::FileMode::Save;
+  request.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}}};
+  request.confirm_overwrite = true;
+  std::optional<std::string> chosen = dialog::AskFile(request);
+  if (!chosen) return std::nullopt;
+  return SaveDialogName(std::move(*chosen));
+}
 
+void SavePageBlock(HWND hwnd, const std::string& name, int left, int top, int right, int bottom,
+                   bool active) {
   std::string failure;
-  {
-    VEK__PageLock lock(data);
-    HDC page = data->pageDC[active ? data->activePage : data->visualPage];
-    const VEK__Block block = VEK__ClampBlock(data, left, top, right, bottom);
-    VEK__BlockCopy copy(page, block);
+  WithWindowPages(hwnd, [&](WindowData& w, PageLock&) {
+    const Block block = ClampBlock(w, left, top, right, bottom);
+    BlockCopy copy(SourcePage(w, active), block);
     const print::PictureFormat format = print::PictureFormatOf(name);
     failure = format == print::PictureFormat::Bmp ? SaveBitmapFile(name, copy.bitmap())
                                                   : SavePictureFile(name, format, copy.bitmap());
-  }
+  });
   // Shown once the page is free again: a message box waits for the user.
   if (!failure.empty()) {
     const std::string text = "The picture could not be saved as \"" + name + "\": " + failure;
-    showerrorbox(text.c_str());
+    ShowErrorBox(text.c_str());
   }
-}
-
-void writeimagefile(const char* fileName, int left, int top, int right, int bottom, bool active,
-                    HWND hwnd) {
-  VEK__SaveImage(fileName, left, top, right, bottom, active, hwnd);
 }
 
 // ---- Blocks -------------------------------------------------------------------------
 
-VEK__Block VEK__ClampBlock(const WindowData* data, int left, int top, int right, int bottom) {
-  left = std::clamp(left, 0, std::max(data->width - 1, 0));
-  top = std::clamp(top, 0, data->height);
-  right = std::clamp(right, 0, data->width);
-  bottom = std::clamp(bottom, 0, data->height);
+Block ClampBlock(const WindowData& w, int left, int top, int right, int bottom) {
+  left = std::clamp(left, 0, std::max(w.width - 1, 0));
+  top = std::clamp(top, 0, w.height);
+  right = std::clamp(right, 0, w.width);
+  bottom = std::clamp(bottom, 0, w.height);
   return {left, top, std::abs(right - left) + 1, std::abs(bottom - top) + 1};
 }
 
-VEK__BlockCopy::VEK__BlockCopy(HDC page, const VEK__Block& block)
+BlockCopy::BlockCopy(HDC page, const Block& block)
     : dc_(CreateCompatibleDC(page)),
       bitmap_(CreateCompatibleBitmap(page, block.width, block.height)) {
   old_ = SelectObject(dc_, bitmap_);
   BitBlt(dc_, 0, 0, block.width, block.height, page, block.left, block.top, SRCCOPY);
 }
 
-VEK__BlockCopy::~VEK__BlockCopy() {
+BlockCopy::~BlockCopy() {
   SelectObject(dc_, old_);
   DeleteObject(bitmap_);
   DeleteDC(dc_);
+}
+
+}  // namespace vek
+
+void writeimagefile(const char* fileName, int left, int top, int right, int bottom, bool active,
+                    HWND hwnd) {
+  std::string name;
+  if (fileName == nullptr) {
+    std::optional<std::string> chosen = vek::AskSaveName();
+    if (!chosen) return;
+    name = std::move(*chosen);
+  } else {
+    name = fileName;
+  }
+  vek::SavePageBlock(hwnd, name, left, top, right, bottom, active);
 }

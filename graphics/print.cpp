@@ -2,20 +2,20 @@
 // and the print dialog, the title line, the picture scaled to a width in
 // inches with its height in proportion, one document "Windows VEK" a call.
 // The document is made while the page is locked and spooled after.
-// Depends on page_output.h, the dialog service and platform/print.
+// Depends on the hub, page_output.h, the dialog service and platform/print.
 #include <cmath>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
 
-#include "graphics/drawing_internal.h"
 #include "graphics/page_output.h"
 #include "platform/dialog/dialog.h"
 #include "platform/print/print.h"
 
 using namespace platform;
 
+namespace vek {
 namespace {
 
 // The printer chosen last, kept for the whole process so that the dialog
@@ -68,52 +68,59 @@ int Truncate(double value) {
   return static_cast<int>(value);
 }
 
-}  // namespace
-
-void VEK__PrintImage(const char* title, double widthInches, double leftInches, double topInches,
-                     int left, int top, int right, int bottom, bool active, HWND hwnd) {
-  const std::optional<print::Target> target = ChoosePrinter();
-  if (!target) return;
+// Step by step as a printed page is made: the record and its lock, the
+// block, the printer's resolution, the document with the title line and
+// the picture; then the document is spooled, once the page is free.
+void PrintBlock(HWND hwnd, const print::Target& target, const char* title, double widthInches,
+                double leftInches, double topInches, int left, int top, int right, int bottom,
+                bool active) {
   std::string error;
-  std::unique_ptr<print::PrinterDC> printer = print::PrinterDC::Create(*target, &error);
+  std::unique_ptr<print::PrinterDC> printer = print::PrinterDC::Create(target, &error);
   if (!printer) {
-    showerrorbox(error.c_str());
+    ShowErrorBox(error.c_str());
     return;
   }
-  WindowData* data = VEK__GetWindowDataPtr(hwnd);
-  if (data == nullptr) return;  // a handle of a window that is gone
-
-  {
-    VEK__PageLock lock(data);
-    HDC page = data->pageDC[active ? data->activePage : data->visualPage];
-    const VEK__Block block = VEK__ClampBlock(data, left, top, right, bottom);
-    VEK__BlockCopy copy(page, block);
+  bool made = false;
+  WithWindowPages(hwnd, [&](WindowData& w, PageLock&) {
+    const Block block = ClampBlock(w, left, top, right, bottom);
+    BlockCopy copy(SourcePage(w, active), block);
     const int dpiX = printer->GetDeviceCaps(print::LOGPIXELSX);
     const int dpiY = printer->GetDeviceCaps(print::LOGPIXELSY);
-    if (printer->StartDoc("Windows VEK") != -1) {
-      printer->StartPage();
-      const std::string& line = title != nullptr ? std::string(title) : data->title;
-      if (!line.empty()) {
-        printer->TextOutA(Truncate(dpiX * leftInches), Truncate(dpiY * topInches), line);
-        topInches += 0.25;
-      }
-      if (printer->GetDeviceCaps(print::RASTERCAPS) & print::RC_BITBLT) {
-        const double scale = widthInches * dpiX / block.width;
-        printer->StretchBlt(Truncate(leftInches * dpiX), Truncate(topInches * dpiY),
-                            Truncate(block.width * scale),
-                            Truncate(scale * dpiY / dpiX * block.height), copy.dc(), 0, 0,
-                            block.width, block.height);
-      }
-      printer->EndPage();
-      printer->EndDoc();
+    if (printer->StartDoc("Windows VEK") == -1) return;
+    printer->StartPage();
+    const std::string line = title != nullptr ? std::string(title) : w.title;
+    double top_inches = topInches;
+    if (!line.empty()) {
+      printer->TextOutA(Truncate(dpiX * leftInches), Truncate(dpiY * top_inches), line);
+      top_inches += 0.25;
     }
-  }
+    if (printer->GetDeviceCaps(print::RASTERCAPS) & print::RC_BITBLT) {
+      const double scale = widthInches * dpiX / block.width;
+      printer->StretchBlt(
+          Truncate(leftInches * dpiX), Truncate(top_inches * dpiY), Truncate(block.width * scale),
+          Truncate(scale * dpiY / dpiX * block.height), copy.dc(), 0, 0, block.width, block.height);
+    }
+    printer->EndPage();
+    made = printer->EndDoc() > 0;
+  });
   // Delivered once the page is free: the print server may take its time.
-  if (!printer->Spool(&error)) showerrorbox(error.c_str());
+  if (made && !printer->Spool(&error)) ShowErrorBox(error.c_str());
 }
+
+}  // namespace
+
+void PrintImage(HWND hwnd, const char* title, double widthInches, double leftInches,
+                double topInches, int left, int top, int right, int bottom, bool active) {
+  const std::optional<print::Target> target = ChoosePrinter();
+  if (!target) return;
+  PrintBlock(hwnd, *target, title, widthInches, leftInches, topInches, left, top, right, bottom,
+             active);
+}
+
+}  // namespace vek
 
 void printimage(const char* title, double widthInches, double leftInches, double topInches,
                 int left, int top, int right, int bottom, bool active, HWND hwnd) {
-  VEK__PrintImage(title, widthInches, leftInches, topInches, left, top, right, bottom, active,
-                  hwnd);
+  vek::PrintImage(hwnd, title, widthInches, leftInches, topInches, left, top, right, bottom,
+                  active);
 }

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/gdi/font/font_engine.h"
+#include "platform/gdi/font/code_page.h"
 #include "platform/gdi/gdi.h"
 #include "platform/print/print.h"
 #include "platform/print/print_internal.h"
@@ -30,7 +30,7 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
 std::string Utf8FromCp1252(std::string_view text) {
   std::string out;
   for (const unsigned char byte : text) {
-    const char32_t c = font::Cp1252ToUnicode(byte);
+    const char32_t c = Cp1252ToUnicode(byte);
     if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (c < 0x800) {
