@@ -1,13 +1,12 @@
 // Saving a block of a page to a file: the save dialog and its name rules,
 // the clamped block, and the file in the format its name asks for (PNG,
-// JPEG, GIF; otherwise a bitmap file through BitmapToDIB and SaveDIB).
+// JPEG, GIF; otherwise a bitmap file as the bitmap-file routines write it).
 // A save that fails says why in the error box.
 // Depends on the hub, page_output.h, the dialog service and platform/print.
 #include <algorithm>
-#include <cerrno>
 #include <string>
 
-#include "graphics/dib_pending.h"
+#include "graphics/bitmap_file_save.h"
 #include "graphics/page_output.h"
 #include "platform/dialog/dialog.h"
 #include "platform/print/picture_file.h"
@@ -30,18 +29,11 @@ std::string SystemText(DWORD code) {
 // Bitmap files as the bitmap-file routines write them: a 24-bit DIB of the
 // block in the default palette. The empty string on success, else why not.
 std::string SaveBitmapFile(const std::string& name, HBITMAP block) {
-  HGLOBAL dib = BitmapToDIB(block, nullptr);
+  HGLOBAL dib = PackBitmapDIB(block);
   if (dib == nullptr) return SystemText(ERROR_NOT_ENOUGH_MEMORY);
-  SetLastError(ERROR_SUCCESS);
-  errno = 0;
-  const int status = SaveDIB(dib, name.c_str());
-  const DWORD code = GetLastError();
-  const int saved_errno = errno;
-  DestroyDIB(dib);
-  if (status == 0) return {};
-  if (code != ERROR_SUCCESS) return SystemText(code);
-  if (saved_errno != 0) return platform::print::ErrnoText(saved_errno);
-  return "The file could not be written.";
+  std::string failure = WriteBitmapFile(dib, name);
+  GlobalFree(dib);
+  return failure;
 }
 
 std::string SavePictureFile(const std::string& name, print::PictureFormat format, HBITMAP block) {

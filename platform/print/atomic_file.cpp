@@ -1,6 +1,6 @@
 // Files replaced only when complete: written under a temporary name in the
 // target's own folder (so that the rename cannot cross file systems), then
-// renamed over the target. Depends on POSIX and print_internal.h.
+// renamed over the target. Depends on POSIX.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,8 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/print/print.h"
-#include "platform/print/print_internal.h"
+#include "platform/print/atomic_file.h"
 
 namespace platform::print {
 

@@ -2,7 +2,7 @@
 // the file is then written through a temporary beside it. libpng and
 // libjpeg report errors by longjmp: the functions that set the jump point
 // hold nothing that needs a destructor after it.
-// Depends on libpng, libjpeg-turbo, giflib and print_internal.h.
+// Depends on libpng, libjpeg-turbo, giflib and atomic_file.h.
 #include <gif_lib.h>
 #include <png.h>
 
@@ -17,8 +17,8 @@
 // jpeglib.h needs size_t and FILE first.
 #include <jpeglib.h>
 
+#include "platform/print/atomic_file.h"
 #include "platform/print/picture_file.h"
-#include "platform/print/print_internal.h"
 
 namespace platform::print {
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/print/atomic_file.h"
 #include "platform/types.h"
 
 namespace platform::print {
@@ -77,13 +78,5 @@ class PrinterDC {
   explicit PrinterDC(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
-
-// ---- Files ----------------------------------------------------------------------
-// Writes `bytes` to `path` through a temporary file in the same folder that
-// is renamed over it when complete: a failed write leaves the old file
-// whole and no temporary behind. False with `error` set to the reason.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error);
-// The system's text for an errno value.
-std::string ErrnoText(int code);
 
 }  // namespace platform::print

@@ -1,18 +1,19 @@
-// dib_pending.cpp: stand-ins for BitmapToDIB, SaveDIB and DestroyDIB of 32-bit
-// page copies (24-bit DIBs only), until the bitmap-file module lands.
-// Depends on the platform layer.
+// bitmap_file_save.cpp: a page block packed into a 24-bit DIB and written as
+// a bitmap file, with the bytes the bitmap-file routines give (file header,
+// information header, rows). Depends on the platform layer.
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "graphics/dib_pending.h"
+#include "graphics/bitmap_file_save.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/print/print_internal.h"
+#include "platform/print/atomic_file.h"
 
 using namespace platform;
 
+namespace vek {
 namespace {
 void Put32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -26,7 +27,7 @@ std::uint32_t Get32(const std::uint8_t* at) {
 }
 }  // namespace
 
-HGLOBAL BitmapToDIB(HBITMAP bitmap, HPALETTE) {
+HGLOBAL PackBitmapDIB(HBITMAP bitmap) {
   if (bitmap == nullptr || bitmap->bits_pixel != 32) return nullptr;
   const std::size_t row = (static_cast<std::size_t>(bitmap->width) * 24 + 31) / 32 * 4;
   const std::size_t image = row * bitmap->height;
@@ -52,27 +53,23 @@ HGLOBAL BitmapToDIB(HBITMAP bitmap, HPALETTE) {
   return dib;
 }
 
-int SaveDIB(HGLOBAL dib, const char* fileName) {
-  if (dib == nullptr) return 20;
+// As SaveDIB writes an uncompressed 24-bit DIB: biSizeImage brought up to
+// date, bfSize and bfOffBits from it, then the header and the DIB's bytes.
+std::string WriteBitmapFile(HGLOBAL dib, const std::string& name) {
   auto* p = static_cast<std::uint8_t*>(GlobalLock(dib));
-  if (p == nullptr) return 3;
-  const std::uint32_t width = Get32(p + 4), height = Get32(p + 8);
-  const std::uint32_t image = (24 * width + 31) / 32 * 4 * height;
-  Put32(p + 20, image);
+  if (p == nullptr) return "The picture's memory cannot be reached.";
+  const std::uint64_t width = Get32(p + 4), height = Get32(p + 8);
+  const std::uint64_t image = (24 * width + 31) / 32 * 4 * height;
+  Put32(p + 20, static_cast<std::uint32_t>(image));
   std::uint8_t header[14] = {'B', 'M'};
-  Put32(header + 2, 14 + 40 + image);
+  Put32(header + 2, static_cast<std::uint32_t>(14 + 40 + image));
   Put32(header + 10, 54);
   print::AtomicFile file;
   std::string error;
-  const bool ok = file.Open(fileName, &error) && file.Write(header, 14, &error) &&
+  const bool ok = file.Open(name, &error) && file.Write(header, 14, &error) &&
                   file.Write(p, 40 + image, &error) && file.Commit(&error);
-  const int saved = errno;
   GlobalUnlock(dib);
-  errno = saved;
-  return ok ? 0 : 4;
+  return ok ? std::string() : error;
 }
 
-int DestroyDIB(HGLOBAL dib) {
-  GlobalFree(dib);
-  return 0;
-}
+}  // namespace vek
