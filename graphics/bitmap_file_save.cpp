@@ -1,20 +1,21 @@
-// bitmap_file_save.cpp: a page block packed into a 24-bit DIB and written as
-// a bitmap file, with the bytes the bitmap-file routines give (file header,
-// information header, rows). Depends on the platform layer.
-#include <cerrno>
+// bitmap_file_save.cpp: a page block written as a 24-bit bitmap file with
+// the bytes the bitmap-file routines give (file header, information header,
+// rows). Depends on the platform layer.
+#include "graphics/bitmap_file_save.h"
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
+#include <vector>
 
-#include "graphics/bitmap_file_save.h"
 #include "platform/gdi/gdi.h"
-#include "platform/kernel/kernel.h"
 #include "platform/print/atomic_file.h"
 
 using namespace platform;
 
 namespace vek {
 namespace {
+
 void Put32(std::uint8_t* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -22,54 +23,54 @@ void Put16(std::uint8_t* at, std::uint16_t v) {
   at[0] = static_cast<std::uint8_t>(v);
   at[1] = static_cast<std::uint8_t>(v >> 8);
 }
-std::uint32_t Get32(const std::uint8_t* at) {
-  return at[0] | (at[1] << 8) | (at[2] << 16) | (std::uint32_t{at[3]} << 24);
-}
+
+// Bands of about 256 KiB: few writes, and a buffer that stays in the cache.
+constexpr std::size_t kBandBytes = 256 * 1024;
+
 }  // namespace
 
-HGLOBAL PackBitmapDIB(HBITMAP bitmap) {
-  if (bitmap == nullptr || bitmap->bits_pixel != 32) return nullptr;
-  const std::size_t row = (static_cast<std::size_t>(bitmap->width) * 24 + 31) / 32 * 4;
-  const std::size_t image = row * bitmap->height;
-  HGLOBAL dib = GlobalAlloc(GHND, 40 + image);
-  if (dib == nullptr) return nullptr;
-  auto* p = static_cast<std::uint8_t*>(GlobalLock(dib));
-  Put32(p, 40);
-  Put32(p + 4, static_cast<std::uint32_t>(bitmap->width));
-  Put32(p + 8, static_cast<std::uint32_t>(bitmap->height));
-  Put16(p + 12, 1);
-  Put16(p + 14, 24);
-  Put32(p + 20, static_cast<std::uint32_t>(image));
-  for (int y = 0; y < bitmap->height; ++y) {
-    const std::uint32_t* in = bitmap->row(bitmap->height - 1 - y);
-    std::uint8_t* out = p + 40 + row * y;
-    for (int x = 0; x < bitmap->width; ++x) {
-      out[3 * x] = static_cast<std::uint8_t>(in[x]);
-      out[3 * x + 1] = static_cast<std::uint8_t>(in[x] >> 8);
-      out[3 * x + 2] = static_cast<std::uint8_t>(in[x] >> 16);
-    }
+std::string WriteBitmapFile(HBITMAP bitmap, const std::string& name) {
+  if (bitmap == nullptr || bitmap->bits_pixel != 32 || bitmap->width <= 0 || bitmap->height <= 0) {
+    return "There is no picture to save.";
   }
-  GlobalUnlock(dib);
-  return dib;
-}
+  const std::uint64_t width = static_cast<std::uint64_t>(bitmap->width);
+  const std::uint64_t height = static_cast<std::uint64_t>(bitmap->height);
+  const std::uint64_t row = (24 * width + 31) / 32 * 4;
+  const std::uint64_t image = row * height;
+  if (14 + 40 + image > 0xFFFFFFFFu) return "The picture is too large for a bitmap file.";
 
-// As SaveDIB writes an uncompressed 24-bit DIB: biSizeImage brought up to
-// date, bfSize and bfOffBits from it, then the header and the DIB's bytes.
-std::string WriteBitmapFile(HGLOBAL dib, const std::string& name) {
-  auto* p = static_cast<std::uint8_t*>(GlobalLock(dib));
-  if (p == nullptr) return "The picture's memory cannot be reached.";
-  const std::uint64_t width = Get32(p + 4), height = Get32(p + 8);
-  const std::uint64_t image = (24 * width + 31) / 32 * 4 * height;
-  Put32(p + 20, static_cast<std::uint32_t>(image));
-  std::uint8_t header[14] = {'B', 'M'};
-  Put32(header + 2, static_cast<std::uint32_t>(14 + 40 + image));
-  Put32(header + 10, 54);
+  std::uint8_t header[54] = {'B', 'M'};
+  Put32(header + 2, static_cast<std::uint32_t>(54 + image));  // bfSize
+  Put32(header + 10, 54);                                     // bfOffBits
+  Put32(header + 14, 40);                                     // biSize
+  Put32(header + 18, static_cast<std::uint32_t>(width));
+  Put32(header + 22, static_cast<std::uint32_t>(height));
+  Put16(header + 26, 1);   // planes
+  Put16(header + 28, 24);  // bits per pixel
+  Put32(header + 34, static_cast<std::uint32_t>(image));
+
   print::AtomicFile file;
   std::string error;
-  const bool ok = file.Open(name, &error) && file.Write(header, 14, &error) &&
-                  file.Write(p, 40 + image, &error) && file.Commit(&error);
-  GlobalUnlock(dib);
-  return ok ? std::string() : error;
+  if (!file.Open(name, &error) || !file.Write(header, sizeof header, &error)) return error;
+  const std::uint64_t rows_per_band = std::max<std::uint64_t>(1, kBandBytes / row);
+  std::vector<std::uint8_t> band(rows_per_band * row, 0);  // padding stays 0
+  for (std::uint64_t done = 0; done < height;) {
+    const std::uint64_t n = std::min(rows_per_band, height - done);
+    for (std::uint64_t r = 0; r < n; ++r) {
+      // File rows run from the bottom of the picture up.
+      const std::uint32_t* in = bitmap->row(static_cast<int>(height - 1 - (done + r)));
+      std::uint8_t* out = &band[r * row];
+      for (std::uint64_t x = 0; x < width; ++x) {
+        const std::uint32_t p = in[x];
+        out[3 * x] = static_cast<std::uint8_t>(p);
+        out[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+        out[3 * x + 2] = static_cast<std::uint8_t>(p >> 16);
+      }
+    }
+    if (!file.Write(band.data(), n * row, &error)) return error;
+    done += n;
+  }
+  return file.Commit(&error) ? std::string() : error;
 }
 
 }  // namespace vek

@@ -11,11 +11,11 @@
 
 namespace vek {
 
-// Packs a 32-bit bitmap into a new 24-bit DIB (rows bottom first, each
-// padded to 4 bytes), or null when memory runs out.
-platform::HGLOBAL PackBitmapDIB(platform::HBITMAP bitmap);
-// Writes a DIB made by PackBitmapDIB to a file, replacing it only when
-// complete. Empty on success, else the reason.
-std::string WriteBitmapFile(platform::HGLOBAL dib, const std::string& name);
+// Writes a 32-bit bitmap as a 24-bit bitmap file: file header, information
+// header (biSizeImage filled in, no colour table), rows bottom first, each
+// padded to 4 bytes. The rows are converted and written a band at a time,
+// and the file replaces an old one only when complete. Empty on success,
+// else the reason.
+std::string WriteBitmapFile(platform::HBITMAP bitmap, const std::string& name);
 
 }  // namespace vek

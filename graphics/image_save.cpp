@@ -17,25 +17,6 @@ using namespace platform;
 namespace vek {
 namespace {
 
-std::string SystemText(DWORD code) {
-  char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0,
-                 reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string out = text != nullptr ? text : "";
-  LocalFree(text);
-  return out;
-}
-
-// Bitmap files as the bitmap-file routines write them: a 24-bit DIB of the
-// block in the default palette. The empty string on success, else why not.
-std::string SaveBitmapFile(const std::string& name, HBITMAP block) {
-  HGLOBAL dib = PackBitmapDIB(block);
-  if (dib == nullptr) return SystemText(ERROR_NOT_ENOUGH_MEMORY);
-  std::string failure = WriteBitmapFile(dib, name);
-  GlobalFree(dib);
-  return failure;
-}
-
 std::string SavePictureFile(const std::string& name, print::PictureFormat format, HBITMAP block) {
   const print::PixelRows rows{block->pixels, block->width, block->height, block->stride};
   std::string error;
@@ -67,7 +48,7 @@ void SavePageBlock(HWND hwnd, const std::string& name, int left, int top, int ri
     const Block block = ClampBlock(w, left, top, right, bottom);
     BlockCopy copy(SourcePage(w, active), block);
     const print::PictureFormat format = print::PictureFormatOf(name);
-    failure = format == print::PictureFormat::Bmp ? SaveBitmapFile(name, copy.bitmap())
+    failure = format == print::PictureFormat::Bmp ? WriteBitmapFile(copy.bitmap(), name)
                                                   : SavePictureFile(name, format, copy.bitmap());
   });
   // Shown once the page is free again: a message box waits for the user.
