@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,23 @@ bool SocketAnswers(const std::string& path) {
   return ok;
 }
 
+// Settings files of queues whose test process was killed before it could
+// remove them (their names end in the process id).
+void RemoveStaleQueueFiles() {
+  std::error_code ignored;
+  for (const auto& e : fs::directory_iterator("/etc/cups", ignored)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("cups-pdf-vek", 0) != 0 || name.size() < 5) continue;
+    const std::string stem = name.substr(0, name.size() - 5);  // less ".conf"
+    const std::size_t digits = stem.find_last_not_of("0123456789") + 1;
+    if (digits == stem.size()) continue;
+    const long pid = std::atol(stem.c_str() + digits);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      fs::remove(e.path(), ignored);
+    }
+  }
+}
+
 }  // namespace
 
 CommandRun RunCommand(const std::string& command) {
@@ -76,6 +94,7 @@ std::string PrivateCups::Start(int dpi) {
   if (::access(kBackend, F_OK) != 0) return "no cups-pdf backend (install printer-driver-cups-pdf)";
   if (::geteuid() != 0) return "the cups-pdf backend and its settings file need root";
   if (::access("/etc/cups", W_OK) != 0) return "/etc/cups is not writable";
+  RemoveStaleQueueFiles();
   char pattern[] = "/tmp/vek-cups-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return "no temporary folder";
   base_ = pattern;
