@@ -112,6 +112,13 @@ void Append(std::string& to, const char* data, std::size_t n, std::size_t cap) {
   if (to.size() < cap) to.append(data, std::min(n, cap - to.size()));
 }
 
+// Ended by someone on purpose (a kill, a hang-up, an interrupt) rather than
+// crashed: that is the user's cancel, not a reason to ask another way.
+bool Stopped(const ProgramRun& run) {
+  const int signal = run.status - 128;
+  return signal == SIGTERM || signal == SIGKILL || signal == SIGINT || signal == SIGHUP;
+}
+
 }  // namespace
 
 std::string FindProgram(const std::string& name) {
@@ -181,10 +188,10 @@ static std::string Label(const std::string& item) {
 
 std::vector<std::string> ZenityListArgs(const std::string& title, const std::string& prompt,
                                         const std::vector<std::string>& items, int preselected) {
-  std::vector<std::string> args{"--list",           "--radiolist",     "--title=" + title,
-                                "--text=" + prompt, "--column= ",      "--column=id",
-                                "--column=" + title, "--hide-column=2", "--print-column=2",
-                                "--width=400",      "--height=320"};
+  std::vector<std::string> args{
+      "--list",           "--radiolist", "--title=" + title,  "--text=" + prompt,
+      "--column= ",       "--column=id", "--column=" + title, "--hide-column=2",
+      "--print-column=2", "--width=400", "--height=320"};
   for (std::size_t i = 0; i < items.size(); ++i) {
     args.emplace_back(static_cast<int>(i) == preselected ? "TRUE" : "FALSE");
     args.push_back(std::to_string(i));
@@ -324,7 +331,8 @@ Outcome ZenityOutcome(const ProgramRun& run, std::string* answer) {
     *answer = OneLine(run.out);
     return answer->empty() ? Outcome::kCancelled : Outcome::kChosen;
   }
-  return run.status == 1 || run.status == 5 ? Outcome::kCancelled : Outcome::kFailed;
+  return run.status == 1 || run.status == 5 || Stopped(run) ? Outcome::kCancelled
+                                                            : Outcome::kFailed;
 }
 
 Outcome KdialogOutcome(const ProgramRun& run, std::string* answer) {
@@ -338,7 +346,7 @@ Outcome KdialogOutcome(const ProgramRun& run, std::string* answer) {
     *answer = OneLine(run.out);
     return answer->empty() ? Outcome::kCancelled : Outcome::kChosen;
   }
-  return run.status == 1 ? Outcome::kCancelled : Outcome::kFailed;
+  return run.status == 1 || Stopped(run) ? Outcome::kCancelled : Outcome::kFailed;
 }
 
 }  // namespace platform::dialog

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/dialog/dialog_internal.h"
+#include "platform/gdi/font/code_page.h"
 #include "platform/user/x11/x11_internal.h"
 
 namespace platform::dialog {
@@ -53,11 +54,11 @@ std::string EncodeUtf8(const std::u32string& text) {
 // The font draws Windows-1252; what it cannot show becomes '?'.
 std::string Shown(std::u32string_view text) {
   std::string out;
-  for (char32_t c : text) out += static_cast<char>(UnicodeToCp1252(c).value_or('?'));
+  for (char32_t c : text) out += static_cast<char>(platform::UnicodeToCp1252(c).value_or('?'));
   return out;
 }
 std::string Shown(const std::string& utf8) {
-  return Shown(DecodeUtf8(utf8));
+  return Shown(platform::DecodeUtf8(utf8));
 }
 
 // ===== 1. The frame both dialogs share =====================================================
@@ -181,7 +182,8 @@ class DialogFrame {
                     static_cast<int>(title.size()));
     // WM_NAME is Latin-1.
     std::string latin;
-    for (char32_t ch : DecodeUtf8(title)) latin += ch < 0x100 ? static_cast<char>(ch) : '?';
+    for (char32_t ch : platform::DecodeUtf8(title))
+      latin += ch < 0x100 ? static_cast<char>(ch) : '?';
     XStoreName(dpy_, win_, latin.c_str());
     long pid = static_cast<long>(::getpid());
     XChangeProperty(dpy_, win_, c_.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
@@ -314,7 +316,7 @@ class FileDialog : public DialogFrame {
       folder_ = cwd;
       if (folder_ != "/") folder_ += '/';
     }
-    text_ = DecodeUtf8(folder_);
+    text_ = platform::DecodeUtf8(folder_);
     cursor_ = text_.size();
     all_selected_ = true;
   }

@@ -1,7 +1,7 @@
 // Scripted input: parsing the step language into input events, and playing
 // them on a thread of their own. The meaning of each step is in script.h.
 // Depends on the code page (platform/gdi/font/code_page.h), the dialog-answer
-// queue and the standard library.
+// queue (platform/user/dialog_answers.h) and the standard library.
 #include "platform/user/headless/script.h"
 
 #include <algorithm>
