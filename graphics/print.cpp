@@ -10,6 +10,7 @@
 #include <string>
 
 #include "graphics/page_output.h"
+#include "platform/kernel/no_destructor.h"
 #include "platform/dialog/dialog.h"
 #include "platform/print/print.h"
 
@@ -26,7 +27,7 @@ struct PrinterChoice {
   std::string printer;
 };
 PrinterChoice& pd_Printer() {
-  static PrinterChoice* choice = new PrinterChoice;  // outlives exit-time threads
+  static NoDestructor<PrinterChoice> choice;  // outlives window threads at exit
   return *choice;
 }
 
