@@ -106,7 +106,7 @@ struct palettetype {
 
 /* The parts of a colour made with COLOR(r, g, b) when it is no palette
  * number (IS_RGB_COLOR). */
-#define IS_RGB_COLOR(v) ((((unsigned)(v)) & 0x03000000u) == 0x03000000u)
+#define IS_RGB_COLOR(v) ((((unsigned)(v)) & 0xFF000000u) == 0x03000000u)
 #define RED_VALUE(v) ((int)(((unsigned)(v)) & 0xFFu))
 #define GREEN_VALUE(v) ((int)((((unsigned)(v)) >> 8) & 0xFFu))
 #define BLUE_VALUE(v) ((int)((((unsigned)(v)) >> 16) & 0xFFu))

@@ -232,16 +232,22 @@ UINT VEK__TextAlignFlags(const WindowData* data) {
 void set_font(WindowData* data) {
   int f = data->textFont;
   int s = data->textCharSize;
-  if (!InRange(f, kFonts) || !InRange(s, kSizes)) return;  // refused by the setters
+  if (!InRange(f, kFonts) || s < 0) return;  // refused by the setters
   long long width_factor = 1, height_factor = 1;
   if (s == 0) {
     width_factor = UserFactor(data->userMultX, data->userDivX);
     height_factor = UserFactor(data->userMultY, data->userDivY);
     if (f != 0) s = 4;
   }
+  // Sizes above the table scale its largest cell in proportion: 20 is twice 10.
+  if (s >= kSizes) {
+    width_factor = height_factor = s;
+    s = kSizes - 1;
+  }
   const CharCell& cell = font_metrics[f][s];
-  int width = ClampInt(cell.width * width_factor);
-  int height = ClampInt(cell.height * height_factor);
+  const long long divisor = data->textCharSize >= kSizes ? kSizes - 1 : 1;
+  int width = ClampInt(cell.width * width_factor / divisor);
+  int height = ClampInt(cell.height * height_factor / divisor);
   // Whole turns change nothing on the page, and reducing keeps the product
   // of a huge direction from overflowing.
   long long direction = data->textDirection;
@@ -272,7 +278,7 @@ void settextstyle(int font, int direction, int charsize) {
     data->errorCode = grInvalidFontNum;
     return;
   }
-  if (!InRange(charsize, kSizes)) {
+  if (charsize < 0) {
     data->errorCode = grError;
     return;
   }
