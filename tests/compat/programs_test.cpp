@@ -140,6 +140,31 @@ TEST_F(Programs, CWrittenInACxxFileWithoutIncludesBuiltWithVekcc) {
   EXPECT_EQ(p.at(80, 50), 0x80FF80u) << "the circle, light green: the enum counted as in C";
 }
 
+// The two old-style examples of the examples folder, as their comments say
+// to build them.
+TEST_F(Programs, TheOldStyleExamplesBuildAndRun) {
+  const Result c = Vekcc(std::string(VEK_EXAMPLES_DIR) + "/old_style_c.c -o old_style_c");
+  ASSERT_EQ(c.status, 0) << c.output;
+  EXPECT_EQ(c.output, "") << "no warning about the program's own habits";
+  const Result painted = RunProgram("old_style_c",
+                                    "wait 300; down 50 50; wait 50; move 100 75; wait 50; "
+                                    "move 150 100; wait 50; up 150 100; wait 100; key Escape",
+                                    "old_style_c.png");
+  ASSERT_EQ(painted.status, 0) << painted.output;
+  Picture p;
+  ASSERT_TRUE(ReadPng(kWork + "/old_style_c.png", &p));
+  EXPECT_EQ(p.at(100, 75), 0xFFFF00u) << "the stroke, in yellow";
+  EXPECT_EQ(p.at(150, 100), 0xFFFF00u);
+  EXPECT_EQ(p.at(100, 100), 0u);
+
+  const Result cpp = Vekcc(std::string(VEK_EXAMPLES_DIR) + "/old_style_cpp.cpp -o old_style_cpp");
+  ASSERT_EQ(cpp.status, 0) << cpp.output;
+  const Result game =
+      RunProgram("old_style_cpp", "wait 300; click 200 150; wait 300; key Escape", "game.png");
+  ASSERT_EQ(game.status, 0) << game.output;
+  EXPECT_EQ(game.output, "Score: 1\n") << "the click on the box counted";
+}
+
 TEST_F(Programs, PaletteCallsFromCBuiltWithPkgConfig) {
   const Result built =
       Shell("cd " + kWork + " && gcc -std=c99 -Wall -Wextra -Werror " + kSanitize + " " +
@@ -199,8 +224,10 @@ TEST_F(Programs, TheCMakeComponentGivesTheCompatibilityHeaders) {
                                  "add_executable(plain " +
                                      kWork +
                                      "/plain.cpp)\n"
-                                     "target_link_options(plain PRIVATE " + kSanitize + ")\n"
-                                                "target_link_libraries(plain PRIVATE vek::vek)\n");
+                                     "target_link_options(plain PRIVATE " +
+                                     kSanitize +
+                                     ")\n"
+                                     "target_link_libraries(plain PRIVATE vek::vek)\n");
   if (plain.status != 0) {
     GTEST_SKIP() << "the installed vek package does not load by itself:\n" << plain.output;
   }
