@@ -83,6 +83,11 @@ void NoteInputState(const MSG& msg) {
   }
 }
 
+void ReleaseAllKeys() {
+  for (auto& key : table)
+    key.fetch_and(static_cast<std::uint8_t>(~kDown), std::memory_order_acq_rel);
+}
+
 KeyState TakeKeyState(int vk) {
   vk = Shared(vk);
   if (vk < 0 || vk > 255) return KeyState{false, false, false};

@@ -12,6 +12,10 @@ namespace platform {
 // other messages are ignored. Any thread.
 void NoteInputState(const MSG& msg);
 
+// Forgets every key and button held: when the windows lose the keyboard,
+// releases that happen elsewhere would never reach the table.
+void ReleaseAllKeys();
+
 struct KeyState {
   bool down;     // held now
   bool pressed;  // went down since the previous TakeKeyState for the key

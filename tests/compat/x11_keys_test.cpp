@@ -38,4 +38,23 @@ TEST(CompatX11, KeyHeldWithXdotoolIsSeenUntilReleased) {
   closegraph();
 }
 
+// Released elsewhere, a key would stay held for ever: losing the keyboard
+// lets go of everything.
+TEST(CompatX11, KeysHeldAreLetGoWhenTheWindowLosesTheKeyboard) {
+  ASSERT_TRUE(ProcessServer().ok());
+  const int n = initwindow(200, 100, "Focus keys test", 100, 300);
+  ASSERT_GE(n, 0);
+  Observer o(ProcessServer().display());
+  const Window w = o.find("Focus keys test");
+  ASSERT_NE(w, 0u);
+  ASSERT_EQ(Xdo({"windowfocus", "--sync", Id(w)}), 0);
+  ASSERT_EQ(Xdo({"keydown", "Right"}), 0);
+  EXPECT_TRUE(Eventually([] { return Held(VK_RIGHT); }));
+  const Window other = o.cover(600, 600, 50, 50);
+  ASSERT_EQ(Xdo({"windowfocus", "--sync", Id(other)}), 0);
+  EXPECT_TRUE(Eventually([] { return !Held(VK_RIGHT); }));
+  Xdo({"keyup", "Right"});
+  closegraph();
+}
+
 }  // namespace
