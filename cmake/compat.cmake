@@ -8,7 +8,8 @@ target_include_directories(vek_compat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE
 target_sources(vek PRIVATE $<TARGET_OBJECTS:vek_compat>)
 target_sources(vek_shared PRIVATE $<TARGET_OBJECTS:vek_compat>)
 
-set(VEK_COMPAT_HEADERS graphics.h conio.h dos.h bios.h alloc.h iostream.h fstream.h windows.h
+set(VEK_COMPAT_HEADERS graphics.h conio.h dos.h bios.h alloc.h mem.h process.h iostream.h fstream.h
+  iomanip.h windows.h
   vek_compat.h)
 list(TRANSFORM VEK_COMPAT_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/compat/)
 install(FILES ${VEK_COMPAT_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/vek-compat)

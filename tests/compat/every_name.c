@@ -4,11 +4,18 @@
  * links it, so that each name is declared and defined in each of them.
  * Depends on the compatibility headers only. */
 #include <alloc.h>
+#include <mem.h>
+#include <process.h>
 #include <bios.h>
 #include <conio.h>
 #include <dos.h>
 #include <graphics.h>
 #include <windows.h>
+#ifdef __cplusplus
+#include <fstream.h>
+#include <iomanip.h>
+#include <iostream.h>
+#endif
 
 /* Names a program may also use for globals: graphics.h pulls in no math.h. */
 int y0, y1, j0, j1;
@@ -202,9 +209,36 @@ static void use_console(void) {
   (void)c;
 }
 
+#ifdef __cplusplus
+/* The old stream headers: the standard streams without std::. */
+static void use_streams(void) {
+  ofstream out("/dev/null");
+  ifstream in("/dev/null");
+  fstream both;
+  out << setw(4) << setfill('0') << setprecision(3) << hex << 10 << dec << endl;
+  cout << flush;
+  cerr << ends;
+  clog << oct << 8;
+  int n = 0;
+  cin >> ws >> n;
+  istream& i = in;
+  ostream& o = out;
+  streambuf* b = o.rdbuf();
+  filebuf f;
+  (void)i;
+  (void)b;
+  (void)both;
+  (void)f;
+  (void)ios::app;
+}
+#endif
+
 int main(void) {
   /* Only built and linked: run, it would open windows. */
   if (getenv("VEK_EVERY_NAME_RUN") != 0) {
+#ifdef __cplusplus
+    use_streams();
+#endif
     use_graphics();
     use_console();
   }
