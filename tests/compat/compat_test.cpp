@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,6 +22,8 @@
 #include "platform/user/inspect.h"
 
 namespace {
+
+const bool kHeadless = setenv("VEK_BACKEND", "headless", 1) == 0;
 
 class Compat : public ::testing::Test {
  protected:
