@@ -10,6 +10,15 @@
 
 namespace {
 
+using vek::VEK__Colors;
+
+platform::COLORREF Entry(int i) {
+  return VEK__Colors[i].load(std::memory_order_relaxed);
+}
+void SetRgb(int i, platform::COLORREF rgb) {
+  VEK__Colors[i].store(rgb, std::memory_order_relaxed);
+}
+
 // The hardware colour numbers of the default palette, and the values the
 // library gives those entries by default (graphdefaults): the default
 // colours map onto the library's own, any other number onto the 64-colour
@@ -40,18 +49,18 @@ platform::COLORREF CodeToRgb(int code) {
 // Records a refused argument for graphresult when there is a window to
 // hold it; the palette itself belongs to no window.
 void Refuse() {
-  if (getcurrentwindow() != WINDOW_NONE) VEK__GetWindowDataPtr()->errorCode = grError;
+  if (getcurrentwindow() != WINDOW_NONE) vek::VEK__GetWindowDataPtr()->errorCode = grError;
 }
 
 bool SetEntry(int colornum, int color) {
   if (colornum < 0 || colornum > 15) return false;
   if (color >= 0 && color <= 63) {
     codes[colornum] = static_cast<signed char>(color);
-    VEK__Colors[colornum] = CodeToRgb(color);
+    SetRgb(colornum, CodeToRgb(color));
     return true;
   }
   if (IS_RGB_COLOR(color)) {
-    VEK__Colors[colornum] = static_cast<platform::COLORREF>(color) & 0xFFFFFFu;
+    SetRgb(colornum, static_cast<platform::COLORREF>(color) & 0xFFFFFFu);
     return true;
   }
   return false;
@@ -64,7 +73,7 @@ void getpalette(palettetype* palette) {
   palette->size = 16;
   for (int i = 0; i < 16; ++i) {
     // graphdefaults puts the default values back without telling us.
-    if (VEK__Colors[i] == kDefaultRgb[i] && CodeToRgb(codes[i]) != kDefaultRgb[i]) {
+    if (Entry(i) == kDefaultRgb[i] && CodeToRgb(codes[i]) != kDefaultRgb[i]) {
       codes[i] = kDefaultCodes[i];
     }
     palette->colors[i] = codes[i];
@@ -94,6 +103,6 @@ void setallpalette(const palettetype* palette) {
 
 void setrgbpalette(int colornum, int red, int green, int blue) {
   if (colornum < 0 || colornum > 15) return Refuse();
-  VEK__Colors[colornum] =
-      static_cast<platform::COLORREF>((red & 0xFF) | ((green & 0xFF) << 8) | ((blue & 0xFF) << 16));
+  SetRgb(colornum, static_cast<platform::COLORREF>((red & 0xFF) | ((green & 0xFF) << 8) |
+                                                   ((blue & 0xFF) << 16)));
 }

@@ -16,6 +16,9 @@
 
 namespace {
 
+using vek::VEK__GetWindowDataPtr;
+using vek::WindowData;
+
 constexpr unsigned short kZeroFlag = 0x40, kCarryFlag = 0x01;
 
 // The scan code of the key that types an ASCII character on a US keyboard

@@ -36,7 +36,7 @@ class Compat : public ::testing::Test {
   // A key going down (or up) alone, as a window system delivers it.
   void key(int vk, bool down, int ch = -1) {
     platform::MSG m{};
-    m.hwnd = VEK__WindowHandle(window_);
+    m.hwnd = vek::WindowHandle(window_);
     m.message = down ? platform::WM_KEYDOWN : platform::WM_KEYUP;
     m.wParam = static_cast<platform::WPARAM>(vk);
     m.lParam = down ? 1 : static_cast<platform::LPARAM>(0xC0000001u);
