@@ -260,9 +260,9 @@ VEK_C_END
 #ifndef __cplusplus
 
 /* initwindow with two to seven arguments, closegraph and showerrorbox with
- * or without one, setmousequeuestatus with one or two. Variadic macros are
- * older than C99 in the compilers that build this library; C89 accepts
- * them without a word from -pedantic. */
+ * or without one, setmousequeuestatus with one or two. GCC and Clang take
+ * variadic macros in C89 too; what -pedantic says of their definitions
+ * there is silenced. */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wvariadic-macros"
 #define VEK_C_PICK8_(a1, a2, a3, a4, a5, a6, a7, n, ...) n
