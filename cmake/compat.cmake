@@ -5,8 +5,20 @@
 file(GLOB VEK_COMPAT_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/compat/src/*.cpp)
 add_library(vek_compat OBJECT ${VEK_COMPAT_SRC})
 target_include_directories(vek_compat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/graphics)
+set_target_properties(vek_compat PROPERTIES CXX_VISIBILITY_PRESET hidden
+  VISIBILITY_INLINES_HIDDEN ON)
 target_sources(vek PRIVATE $<TARGET_OBJECTS:vek_compat>)
 target_sources(vek_shared PRIVATE $<TARGET_OBJECTS:vek_compat>)
+# The shared library exports what its export map lists: every entry point of
+# the compatibility layer is named vek_c_<name>, so one pattern adds them all.
+set(_vek_map ${CMAKE_BINARY_DIR}/graphics/vek.map)
+if(EXISTS ${_vek_map})
+  file(READ ${_vek_map} _vek_map_text)
+  if(NOT _vek_map_text MATCHES "vek_c_\\*")
+    string(REPLACE "  global:\n" "  global:\n    vek_c_*;\n" _vek_map_text "${_vek_map_text}")
+    file(CONFIGURE OUTPUT ${_vek_map} CONTENT "${_vek_map_text}")
+  endif()
+endif()
 
 set(VEK_COMPAT_HEADERS graphics.h conio.h dos.h bios.h alloc.h mem.h process.h iostream.h fstream.h
   iomanip.h windows.h
