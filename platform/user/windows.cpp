@@ -1,5 +1,5 @@
 // Window classes, windows and their user-data slot, show and update, system
-// menus, metrics, message boxes, cursors, and the choice of backend.
+// menus, metrics, message boxes and cursors.
 // Depends on the core (core.h), the gdi surface core and the kernel.
 #include <algorithm>
 #include <cstdio>
@@ -15,7 +15,6 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/core.h"
-#include "platform/user/headless/headless.h"
 
 namespace platform {
 namespace {
@@ -50,40 +49,7 @@ int WrapAdd(int a, int b) {
   return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
 }
 
-std::unique_ptr<Backend> ChooseBackend() {
-  const char* wanted = std::getenv("VEK_BACKEND");
-  std::unique_ptr<Backend> backend;
-  if (wanted != nullptr && std::strcmp(wanted, "headless") == 0) {
-    backend = CreateHeadlessBackend();
-    HeadlessSessionStart();
-    return backend;
-  }
-  if (wanted != nullptr && std::strcmp(wanted, "x11") == 0) {
-    backend = CreateX11Backend();
-    if (backend) return backend;
-    std::fprintf(stderr, "vek: VEK_BACKEND=x11 but no X server answers; drawing goes off-screen\n");
-  } else {
-    if (wanted != nullptr && *wanted != '\0') {
-      std::fprintf(stderr,
-                   "vek: VEK_BACKEND=%s is unknown (x11 or headless); choosing by DISPLAY\n",
-                   wanted);
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') backend = CreateX11Backend();
-    if (backend) return backend;
-    std::fprintf(stderr, "vek: no X display answers; drawing goes off-screen (headless)\n");
-  }
-  backend = CreateHeadlessBackend();
-  HeadlessSessionStart();
-  return backend;
-}
-
 }  // namespace
-
-Backend& ActiveBackend() {
-  static NoDestructor<std::unique_ptr<Backend>> chosen(ChooseBackend());
-  return **chosen;
-}
 
 // ---- Classes ------------------------------------------------------------------
 

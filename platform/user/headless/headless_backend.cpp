@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/frame_metrics.h"
 #include "platform/user/headless/headless.h"
 
 namespace platform {
 namespace {
 
-constexpr int kCaption = 23;
-constexpr int kDialogFrame = 3;
+constexpr int kCaption = kDefaultFrame.caption;
+constexpr int kDialogFrame = kDefaultFrame.frame_x;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kDoubleClick = 4;
