@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
@@ -29,8 +30,8 @@ struct ClassInfo {
 struct Registry {
   std::mutex lock;
   std::map<std::string, ClassInfo> classes;
-  // Every window ever made; never shrinks (see core.h).
-  std::vector<std::unique_ptr<Window>> windows;
+  // Every window whose thread has not ended yet (see core.h).
+  std::unordered_map<const Window*, std::shared_ptr<Window>> windows;
 };
 Registry& Windows() {
   static NoDestructor<Registry> registry;
@@ -39,6 +40,13 @@ Registry& Windows() {
 
 bool IsOwner(const Window* w) {
   return w->queue.get() == &CurrentQueue();
+}
+
+// Screen coordinates wrap around as the platform's 32-bit integers do: a
+// window placed near the integer limits gets a frame that wraps, never an
+// undefined sum.
+int WrapAdd(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
 }
 
 }  // namespace
@@ -93,7 +101,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   ThreadLink* link = CurrentLink();
   if (link == nullptr) return nullptr;
 
-  auto owned = std::make_unique<Window>();
+  auto owned = std::make_shared<Window>();
   Window* w = owned.get();
   w->proc = info.proc;
   w->class_style = info.style;
@@ -105,11 +113,12 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   w->caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
   w->client_width = std::max(0, width - 2 * w->frame_x);
   w->client_height = std::max(0, height - 2 * w->frame_y - w->caption);
-  w->outer = RECT{x, y, x + width, y + height};
+  w->outer = RECT{x, y, WrapAdd(x, width), WrapAdd(y, height)};
   {
     std::lock_guard<std::mutex> hold(r.lock);
-    r.windows.push_back(std::move(owned));
+    r.windows.emplace(w, std::move(owned));
   }
+  CurrentQueue().made.push_back(w);
 
   NativeWindowRequest request{
       w, w->title, style, x, y, w->client_width, w->client_height, (info.style & CS_DBLCLKS) != 0};
@@ -162,14 +171,29 @@ void ReleaseWindow(Window* w) {
   }
 }
 
-BOOL IsWindow(HWND hwnd) {
-  if (hwnd == nullptr) return FALSE;
+std::shared_ptr<Window> FindWindow(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
   Registry& r = Windows();
   std::lock_guard<std::mutex> hold(r.lock);
-  for (const auto& w : r.windows) {
-    if (w.get() == hwnd) return w->alive ? TRUE : FALSE;
+  auto it = r.windows.find(hwnd);
+  return it != r.windows.end() ? it->second : nullptr;
+}
+
+void FreeWindows(const std::vector<Window*>& windows) {
+  std::vector<std::shared_ptr<Window>> gone;  // freed outside the lock
+  Registry& r = Windows();
+  std::lock_guard<std::mutex> hold(r.lock);
+  for (Window* w : windows) {
+    auto it = r.windows.find(w);
+    if (it == r.windows.end()) continue;
+    gone.push_back(std::move(it->second));
+    r.windows.erase(it);
   }
-  return FALSE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  std::shared_ptr<Window> w = FindWindow(hwnd);
+  return w != nullptr && w->alive ? TRUE : FALSE;
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
@@ -220,7 +244,8 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  if (hwnd == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (keep == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
   if (IsOwner(hwnd) && hwnd->native) {
     *rect = hwnd->native->outer_rect();
   } else {
@@ -230,7 +255,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  if (hwnd == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (keep == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
   *rect = RECT{0, 0, hwnd->client_width, hwnd->client_height};
   return TRUE;
 }

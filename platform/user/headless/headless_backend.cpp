@@ -26,6 +26,12 @@ constexpr int kDoubleClick = 4;
 
 std::atomic<HeadlessObserver*> observer{nullptr};
 
+// Screen coordinates wrap around as 32-bit integers do (a window placed near
+// the integer limits), never as undefined sums.
+int WrapAdd(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+
 class HeadlessWindow : public NativeWindow {
  public:
   HeadlessWindow(const NativeWindowRequest& request, std::vector<std::uint32_t> screen)
@@ -34,8 +40,8 @@ class HeadlessWindow : public NativeWindow {
         height_(request.client_height),
         screen_(std::move(screen)) {
     const int caption = (request.style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
-    outer_ = RECT{request.x, request.y, request.x + width_ + 2 * kDialogFrame,
-                  request.y + height_ + caption + 2 * kDialogFrame};
+    outer_ = RECT{request.x, request.y, WrapAdd(request.x, width_ + 2 * kDialogFrame),
+                  WrapAdd(request.y, height_ + caption + 2 * kDialogFrame)};
   }
   ~HeadlessWindow() override {
     if (HeadlessObserver* o = observer.load()) o->on_destroy(hwnd_);

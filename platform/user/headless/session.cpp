@@ -229,10 +229,12 @@ void HeadlessSessionStart() {
   auto recording = OpenRecordingFromEnvironment();
   auto steps = ScriptFromEnvironment();
   if (!recording && steps.empty()) return;
+  const bool recording_on = recording != nullptr;
   static NoDestructor<Session> made(std::move(recording), std::move(steps));
   session = &made.get();
   SetHeadlessObserver(session);
   std::atexit(EndSession);
+  if (recording_on) EndOnSignals(EndSession);
 }
 
 namespace {
