@@ -1,11 +1,11 @@
 // Wide pens: a path (device coordinates, pixel centres on integers) is cut
 // into dashes, each dash widened into rectangles with square (or flat) caps
-// and bevel triangles at its bends. Each piece is convex and scanned on its
+// and bevel triangles at its bends; dashes whose capped extents overlap on
+// one segment are one rectangle. Each piece is convex and scanned on its
 // own; a sweep down the rows merges the spans of the pieces in each row, so
 // that their union is painted once. The cost grows with the pieces and the
-// rows they cover, however many of them overlap (a thick dotted line is
-// thousands of overlapping squares). Pieces that cannot reach the clip are
-// left out; that changes no pixel inside it.
+// rows they cover, however many of them overlap. Pieces that cannot reach
+// the clip are left out; that changes no pixel inside it.
 // Depends on dash.h and scan.h.
 #pragma once
 
