@@ -14,6 +14,7 @@
 //   move X Y         the mouse moves to client (X, Y)
 //   click X Y        left click at (X, Y); rclick, mclick, dclick likewise
 //   down X Y, up X Y left button pressed, released at (X, Y)
+//   down NAME, up NAME  a key (named as for `key`) pressed and held, released
 //   close            a close request, as from the close box
 //   menu ID          the window menu's entry ID (1 to 3 print, 4 saves)
 //   window N         later steps go to window N (initwindow's number);
@@ -40,7 +41,8 @@ enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow, kDialog, kMenu };
 
 // One input message as a window would receive it.
 struct InputEvent {
-  enum Kind { kKeyDown, kMouse, kClose, kMenu } kind = kKeyDown;
+  // kKeyDown: a key pressed and released; kKeyHold, kKeyRelease: only one.
+  enum Kind { kKeyDown, kMouse, kClose, kKeyHold, kKeyRelease, kMenu } kind = kKeyDown;
   int vk = 0;            // kKeyDown: virtual key; kMenu: the entry's command id
   int ch = -1;           // kKeyDown: Windows-1252 character it yields, or -1
   unsigned message = 0;  // kMouse: WM_MOUSEMOVE ... WM_MBUTTONUP
