@@ -214,6 +214,19 @@ TEST_F(Save, BitmapFileBytes) {
   EXPECT_EQ(b[54 + 155], 0);
 }
 
+// The bitmap-file routines read the file back and write the very same bytes.
+TEST_F(Save, BitmapFileRoundTripsThroughTheBitmapFileRoutines) {
+  DrawPicture();
+  const std::string saved = dir_ / "saved.bmp";
+  writeimagefile(saved.c_str(), 3, 5, 700, 600, true, nullptr);
+  HANDLE dib = LoadDIB(saved.c_str());
+  ASSERT_NE(dib, nullptr);
+  const std::string again = dir_ / "again.bmp";
+  EXPECT_EQ(SaveDIB(dib, again.c_str()), 0);
+  DestroyDIB(dib);
+  EXPECT_EQ(ReadBytes(saved), ReadBytes(again));
+}
+
 // ---- Other formats
 // -------------------------------------------------------------------------------
 
