@@ -77,7 +77,7 @@ BlockCopy::BlockCopy(HDC page, const Block& block)
 
 BlockCopy::~BlockCopy() {
   SelectObject(dc_, old_);
-  DeleteObject(bitmap_);
+  platform::DeleteObject(bitmap_);  // the platform's, not the public overload for bitmaps
   DeleteDC(dc_);
 }
 
