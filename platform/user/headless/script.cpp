@@ -303,6 +303,14 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
     step->kind = StepKind::kKeys;
     return ParseKey(words, step, error);
   }
+  if ((command == "down" || command == "up") && words.size() == 2) {
+    // A key held down (until its `up`), not the mouse button at a point.
+    step->kind = StepKind::kKeys;
+    if (!ParseKey(words, step, error)) return false;
+    for (InputEvent& e : step->events)
+      e.kind = command == "down" ? InputEvent::kKeyHold : InputEvent::kKeyRelease;
+    return true;
+  }
   if (command == "move" || command == "click" || command == "rclick" || command == "mclick" ||
       command == "dclick" || command == "down" || command == "up") {
     step->kind = StepKind::kMouse;
@@ -315,6 +323,16 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
       return false;
     }
     step->events.push_back({InputEvent::kClose});
+    return true;
+  }
+  if (command == "menu") {
+    step->kind = StepKind::kMenu;
+    InputEvent entry{InputEvent::kMenu};
+    if (words.size() != 2 || !ParseInt(words[1], 1, 0xFFFF, &entry.vk)) {
+      *error = "expected a window-menu command id, as in \"menu 4\"";
+      return false;
+    }
+    step->events.push_back(entry);
     return true;
   }
   if (command == "window") {
