@@ -1,13 +1,13 @@
 // Device-independent bitmaps: making packed DIBs, finding and measuring
 // their parts, their palettes, and conversions between them and the drawing
-// layer's bitmaps on the screen's device context. Also the public
-// DeleteObject and GetObjectA for bitmaps and palettes.
+// layer's bitmaps on the screen's device context.
 // Depends on winvek.h and the platform layer (gdi, dib, kernel, user).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "graphics/dibutil_internal.h"
 #include "graphics/winvek.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi.h"
@@ -254,12 +254,22 @@ int DIBHeight(char* dib) {
 }
 
 std::uint16_t PaletteSize(char* dib) {
-  if (!is_info_header(dib)) return static_cast<std::uint16_t>(DIBNumColors(dib) * 3);
+  return vek::DibTableBytes(dib);
+}
+
+std::uint32_t DIBNumColors(char* dib) {
+  return vek::DibColors(dib);
+}
+
+namespace vek {
+
+std::uint16_t DibTableBytes(const char* dib) {
+  if (!is_info_header(dib)) return static_cast<std::uint16_t>(DibColors(dib) * 3);
   const p::DWORD used = read32(dib + 32);
   return static_cast<std::uint16_t>((used != 0 ? used : colors_for_bits(read16(dib + 14))) * 4);
 }
 
-std::uint32_t DIBNumColors(char* dib) {
+std::uint32_t DibColors(const char* dib) {
   if (is_info_header(dib)) {
     const p::DWORD used = read32(dib + 32);
     if (used != 0) return used;
@@ -267,6 +277,8 @@ std::uint32_t DIBNumColors(char* dib) {
   }
   return colors_for_bits(read16(dib + 10));
 }
+
+}  // namespace vek
 
 HPALETTE CreateDIBPalette(HANDLE dib) {
   if (dib == nullptr) return nullptr;
@@ -465,29 +477,4 @@ HANDLE ChangeBitmapFormat(HBITMAP bitmap, std::uint16_t bits, std::uint32_t comp
   HANDLE made = AllocRoomForDIB(header_for(bm, result, compression), bitmap);
   if (made == nullptr) return nullptr;
   return fetch_rows(made, bitmap, palette);
-}
-
-// ===== Deleting and describing bitmaps and palettes ============================
-
-int DeleteObject(HBITMAP bitmap) {
-  return p::DeleteObject(bitmap);
-}
-
-int DeleteObject(HPALETTE palette) {
-  return p::DeleteObject(palette);
-}
-
-int GetObjectA(HBITMAP bitmap, int size, void* out) {
-  return p::GetObjectA(bitmap, size, out);
-}
-
-int GetObjectA(HPALETTE palette, int size, void* out) {
-  if (palette == nullptr) return 0;
-  const p::UINT count = p::GetPaletteEntries(palette, 0, 0, nullptr);
-  if (count == 0) return 0;
-  if (out == nullptr) return sizeof(p::WORD);
-  if (size < static_cast<int>(sizeof(p::WORD))) return 0;
-  const auto entries = static_cast<p::WORD>(std::min<p::UINT>(count, 0xFFFF));
-  std::memcpy(out, &entries, sizeof entries);
-  return sizeof entries;
 }
