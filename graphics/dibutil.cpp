@@ -217,8 +217,12 @@ HANDLE CreateDIB(std::uint32_t width, std::uint32_t height, std::uint16_t bits) 
   }
   // Checked 64-bit size: a size that cannot be allocated gives null, never
   // a short block.
-  // The header's fields are signed.
-  if (width > INT32_MAX || height > INT32_MAX) return nullptr;
+  // Within the library's limits for pictures (those of its bitmaps and of
+  // the bitmap files it reads): 65535 pixels a side, 2^28 pixels.
+  if (width > p::kMaxDibSide || height > p::kMaxDibSide ||
+      std::uint64_t{width} * height > static_cast<std::uint64_t>(p::kMaxDibPixels)) {
+    return nullptr;
+  }
   std::uint64_t pixels = 0;
   if (__builtin_mul_overflow(row_length(width, bits), std::uint64_t{height}, &pixels)) {
     return nullptr;

@@ -27,10 +27,10 @@ TEST(DibFile, SavedFileOfA51By51DibIs8010Bytes) {
   ASSERT_EQ(bytes.size(), 8010u);
   const BITMAPFILEHEADER h = file_header(bytes);
   EXPECT_EQ(h.bfType, 0x4D42);
-  EXPECT_EQ(h.bfSize, 8010u);
+  EXPECT_EQ(std::uint32_t{h.bfSize}, 8010u);  // a copy: the field is unaligned
   EXPECT_EQ(h.bfReserved1, 0);
   EXPECT_EQ(h.bfReserved2, 0);
-  EXPECT_EQ(h.bfOffBits, 54u);
+  EXPECT_EQ(std::uint32_t{h.bfOffBits}, 54u);
   // biSizeImage was 0: the computed size is written and kept in the DIB.
   EXPECT_EQ(dib.header().biSizeImage, 7956u);
   EXPECT_EQ(std::memcmp(bytes.data() + 14, GlobalLock(dib.handle), 8010 - 14), 0);
@@ -47,7 +47,7 @@ TEST(DibFile, EightBitDibWithoutColourCountWritesTheWholeTable) {
   Dib dib(CreateDIB(5, 3, 8));
   ASSERT_EQ(SaveDIB(dib.handle, folder.file("b.bmp").c_str()), 0);
   const std::vector<std::uint8_t> bytes = read_file(folder.file("b.bmp"));
-  EXPECT_EQ(file_header(bytes).bfOffBits, 1078u);
+  EXPECT_EQ(std::uint32_t{file_header(bytes).bfOffBits}, 1078u);
   EXPECT_EQ(bytes.size(), 1078u + 8 * 3);
   // Read back, the DIB states its 256 colours.
   Dib back(LoadDIB(folder.file("b.bmp").c_str()));

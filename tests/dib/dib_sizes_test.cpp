@@ -40,12 +40,19 @@ TEST(DibSizes, CreateDibRoundsTheBitCountAndSizesTheBlock) {
   }
 }
 
-TEST(DibSizes, CreateDibGivesNullForSizesThatCannotBeAllocated) {
+TEST(DibSizes, CreateDibGivesNullBeyondTheLimits) {
   // The sums wrap in 32 bits (and the first in 64): never a short block.
+  // The limits are the library's for every picture: 65535 a side, 2^28
+  // pixels.
   EXPECT_EQ(CreateDIB(0xFFFFFFFFu, 0xFFFFFFFFu, 24), nullptr);
   EXPECT_EQ(CreateDIB(0x80000000u, 0x80000000u, 24), nullptr);
   EXPECT_EQ(CreateDIB(0x80000000u, 1, 1), nullptr);  // does not fit biWidth
   EXPECT_EQ(CreateDIB(1u << 30, 1u << 30, 24), nullptr);
+  EXPECT_EQ(CreateDIB(65536, 1, 1), nullptr);
+  EXPECT_EQ(CreateDIB(1, 65536, 1), nullptr);
+  EXPECT_EQ(CreateDIB(20000, 20000, 1), nullptr);  // 4 x 10^8 pixels
+  Dib largest(CreateDIB(65535, 4096, 1));          // 2^28 - 4096 pixels, 32 MB
+  EXPECT_TRUE(largest);
 }
 
 // A 40-byte header (or the 12-byte core header) with the fields the
