@@ -314,8 +314,9 @@ using platform::RGBTRIPLE;
 #include "winvek_objects.h"
 
 // Making and measuring DIBs. CreateDIB rounds the bit count up to 1, 4, 8
-// or 24 (above 24: 4) and gives a zero-filled DIB, or null when its size
-// cannot be allocated. The others take the locked bytes of a DIB.
+// or 24 (above 24: 4) and gives a zero-filled DIB, or null beyond 65535
+// pixels a side or 2^28 pixels, or when it cannot be allocated. The others
+// take the locked bytes of a DIB.
 VEK_API HANDLE CreateDIB(std::uint32_t width, std::uint32_t height, std::uint16_t bits);
 VEK_API char* FindDIBBits(char* dib);        // the first pixel row
 VEK_API int DIBWidth(char* dib);             // biWidth (bcWidth of a core header)
