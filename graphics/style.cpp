@@ -238,7 +238,7 @@ HBRUSH make_fill_brush(const WindowData* data, int style, COLORREF rgb) {
     default: {
       HBITMAP bitmap = make_pattern_bitmap(kPatterns[style]);
       HBRUSH brush = CreatePatternBrush(bitmap);
-      DeleteObject(bitmap);
+      platform::DeleteObject(bitmap);
       return brush;
     }
   }
@@ -273,7 +273,7 @@ void setfillpattern(const char* pattern, int color) {
     w.fillStyle = 12;
     HBITMAP bitmap = make_pattern_bitmap(w.fillPattern);
     for (HDC dc : w.pageDC) DeleteObject(SelectObject(dc, CreatePatternBrush(bitmap)));
-    DeleteObject(bitmap);
+    platform::DeleteObject(bitmap);
   });
 }
 

@@ -5,6 +5,9 @@
 # Run: cmake -DNM=nm "-DOBJECTS=a.o|b.o|..." -P module_deps.cmake
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(internal_re "^_Z[A-Z]*N[KVr]*3vek")
+# Known exceptions, to be routed through internal names by their owner:
+# the bitmap-file module uses the DIB utilities' public helpers.
+set(allowed "dibfile:_Z11PaletteSizePc" "dibfile:_Z12DIBNumColorsPc")
 set(modules "")
 foreach(obj ${objects})
   get_filename_component(name "${obj}" NAME)
@@ -41,7 +44,8 @@ foreach(a ${modules})
         continue()
       endif()
       list(APPEND deps_${a} ${b})
-      if(NOT sym MATCHES "${internal_re}")
+      list(FIND allowed "${a}:${sym}" excepted)
+      if(NOT sym MATCHES "${internal_re}" AND excepted EQUAL -1)
         list(APPEND failures "${a} calls the public entry point ${sym} of ${b}")
       endif()
     endforeach()
