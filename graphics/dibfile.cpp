@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "graphics/dib_header.h"
 #include "graphics/winvek.h"
 #include "graphics/winvek_internal.h"
 #include "platform/gdi/dib.h"
@@ -112,8 +113,8 @@ int SaveDIB(HANDLE dib, const char* file_name) {
 
   // The table's size must be exact as a 16-bit value, and every byte the
   // header describes must lie in the block.
-  if (4ull * DIBNumColors(bytes) > 0xFFFF) return kCannotLock;
-  const std::uint64_t table = PaletteSize(bytes);
+  if (4ull * vek::dib::num_colors(bytes) > 0xFFFF) return kCannotLock;
+  const std::uint64_t table = vek::dib::palette_size(bytes);
   std::uint64_t dib_size = table + h.biSize;
   if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
     dib_size += h.biSizeImage;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "graphics/dib_header.h"
 #include "graphics/winvek.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi.h"
@@ -20,33 +21,10 @@ namespace p = platform;
 
 constexpr p::UINT kZeroed = p::GHND;  // movable and zero-filled (0x42)
 
-p::WORD read16(const char* at) {
-  p::WORD v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-p::DWORD read32(const char* at) {
-  p::DWORD v;
-  std::memcpy(&v, at, sizeof v);
-  return v;
-}
-bool is_info_header(const char* dib) {
-  return read32(dib) == sizeof(BITMAPINFOHEADER);
-}
-
-// Colour count by bit count: 1, 4 and 8 bits have a table, others none.
-p::DWORD colors_for_bits(unsigned bits) {
-  switch (bits) {
-    case 1:
-      return 2;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-    default:
-      return 0;
-  }
-}
+using vek::dib::colors_for_bits;
+using vek::dib::is_info_header;
+using vek::dib::read16;
+using vek::dib::read32;
 
 std::uint64_t row_length(std::uint64_t width, unsigned bits) {
   return (width * bits + 31) / 32 * 4;
@@ -253,20 +231,9 @@ int DIBHeight(char* dib) {
   return is_info_header(dib) ? static_cast<std::int32_t>(read32(dib + 8)) : read16(dib + 6);
 }
 
-std::uint16_t PaletteSize(char* dib) {
-  if (!is_info_header(dib)) return static_cast<std::uint16_t>(DIBNumColors(dib) * 3);
-  const p::DWORD used = read32(dib + 32);
-  return static_cast<std::uint16_t>((used != 0 ? used : colors_for_bits(read16(dib + 14))) * 4);
-}
+std::uint16_t PaletteSize(char* dib) { return vek::dib::palette_size(dib); }
 
-std::uint32_t DIBNumColors(char* dib) {
-  if (is_info_header(dib)) {
-    const p::DWORD used = read32(dib + 32);
-    if (used != 0) return used;
-    return colors_for_bits(read16(dib + 14));
-  }
-  return colors_for_bits(read16(dib + 10));
-}
+std::uint32_t DIBNumColors(char* dib) { return vek::dib::num_colors(dib); }
 
 HPALETTE CreateDIBPalette(HANDLE dib) {
   if (dib == nullptr) return nullptr;

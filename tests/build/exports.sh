@@ -1,7 +1,8 @@
 #!/bin/sh
 # The shared library's dynamic symbols are exactly the public interface: every
 # defined symbol names something declared in a public header, and every name
-# a public header declares with VEK_API is exported.
+# a public header declares with VEK_API is exported. The compatibility layer's
+# C entry points are exported as vek_c_<name> for a <name> of its headers.
 # Usage: exports.sh <libvek.so> <public header>...
 set -eu
 lib=$1
@@ -21,7 +22,7 @@ echo "$(wc -l <"$tmp/exported") names exported, $(wc -l <"$tmp/declared") declar
 
 status=0
 while read -r sym; do
-  for part in $(echo "$sym" | sed 's/::/ /g'); do
+  for part in $(echo "$sym" | sed 's/::/ /g; s/^vek_c_//'); do
     if ! grep -q -x -F "$part" "$tmp/words"; then
       echo "exported but not public: $sym"
       status=1

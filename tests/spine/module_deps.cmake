@@ -5,9 +5,7 @@
 # Run: cmake -DNM=nm "-DOBJECTS=a.o|b.o|..." -P module_deps.cmake
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(internal_re "^_Z[A-Z]*N[KVr]*3vek")
-# Known exceptions, to be routed through internal names by their owner:
-# the bitmap-file module uses the DIB utilities' public helpers.
-set(allowed "dibfile:_Z11PaletteSizePc" "dibfile:_Z12DIBNumColorsPc")
+set(allowed "")
 set(modules "")
 foreach(obj ${objects})
   get_filename_component(name "${obj}" NAME)
