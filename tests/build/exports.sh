@@ -1,8 +1,7 @@
 #!/bin/sh
 # The shared library's dynamic symbols are exactly the public interface: every
 # defined symbol names something declared in a public header, and every name
-# a public header declares with VEK_API is exported. The compatibility layer's
-# C entry points are exported as vek_c_<name> for a <name> of its headers.
+# a public header declares with VEK_API is exported.
 # Usage: exports.sh <libvek.so> <public header>...
 set -eu
 lib=$1
@@ -16,13 +15,20 @@ grep -h '^ *VEK_API ' "$@" | sed 's/(.*//; s/;.*//; s/.*[^A-Za-z0-9_]\([A-Za-z_]
   sort -u >"$tmp/declared"
 
 # Symbol names without arguments or ABI tags; the linker's own are not ours.
+# A header may give its functions a prefixed assembler name (__asm__("p" #x)):
+# such a symbol is public when the rest of its name is.
+prefixes=$(cat "$@" | grep -o '__asm__("[A-Za-z0-9_]*"' | sed 's/__asm__("//; s/"$//' | sort -u)
 nm -DC --defined-only "$lib" | cut -d' ' -f3- | sed 's/(.*//; s/\[abi:[^]]*\]//g' |
   grep -v -x -e _edata -e _end -e __bss_start -e _init -e _fini | sort -u >"$tmp/exported"
+for p in $prefixes; do
+  sed "s/^$p//" "$tmp/exported" | sort -u >"$tmp/stripped"
+  mv "$tmp/stripped" "$tmp/exported"
+done
 echo "$(wc -l <"$tmp/exported") names exported, $(wc -l <"$tmp/declared") declared with VEK_API"
 
 status=0
 while read -r sym; do
-  for part in $(echo "$sym" | sed 's/::/ /g; s/^vek_c_//'); do
+  for part in $(echo "$sym" | sed 's/::/ /g'); do
     if ! grep -q -x -F "$part" "$tmp/words"; then
       echo "exported but not public: $sym"
       status=1
