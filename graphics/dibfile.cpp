@@ -1,14 +1,15 @@
 // Bitmap files: a packed DIB saved as a bitmap file (written to a temporary
 // file beside the target and renamed over it, so that a failed save leaves
 // the old file whole), read back from an open file or by name, and freed.
-// Depends on winvek.h, the hub (the library's error box) and the platform
-// layer (the DIB reader, files and memory, cursors).
+// Depends on winvek.h, the hub (the library's error box), dibutil (the
+// colour-table rules) and the platform layer (the DIB reader, files and
+// memory, cursors).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "graphics/dib_header.h"
+#include "graphics/dibutil_internal.h"
 #include "graphics/winvek.h"
 #include "graphics/winvek_internal.h"
 #include "platform/gdi/dib.h"
@@ -113,8 +114,8 @@ int SaveDIB(HANDLE dib, const char* file_name) {
 
   // The table's size must be exact as a 16-bit value, and every byte the
   // header describes must lie in the block.
-  if (4ull * vek::dib::num_colors(bytes) > 0xFFFF) return kCannotLock;
-  const std::uint64_t table = vek::dib::palette_size(bytes);
+  if (4ull * vek::DibColors(bytes) > 0xFFFF) return kCannotLock;
+  const std::uint64_t table = vek::DibTableBytes(bytes);
   std::uint64_t dib_size = table + h.biSize;
   if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4) {
     dib_size += h.biSizeImage;

@@ -1,14 +1,13 @@
 // Device-independent bitmaps: making packed DIBs, finding and measuring
 // their parts, their palettes, and conversions between them and the drawing
-// layer's bitmaps on the screen's device context. Also the public
-// DeleteObject and GetObjectA for bitmaps and palettes.
+// layer's bitmaps on the screen's device context.
 // Depends on winvek.h and the platform layer (gdi, dib, kernel, user).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
-#include "graphics/dib_header.h"
+#include "graphics/dibutil_internal.h"
 #include "graphics/winvek.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/gdi.h"
@@ -21,10 +20,33 @@ namespace p = platform;
 
 constexpr p::UINT kZeroed = p::GHND;  // movable and zero-filled (0x42)
 
-using vek::dib::colors_for_bits;
-using vek::dib::is_info_header;
-using vek::dib::read16;
-using vek::dib::read32;
+p::WORD read16(const char* at) {
+  p::WORD v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+p::DWORD read32(const char* at) {
+  p::DWORD v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
+bool is_info_header(const char* dib) {
+  return read32(dib) == sizeof(BITMAPINFOHEADER);
+}
+
+// Colour count by bit count: 1, 4 and 8 bits have a table, others none.
+p::DWORD colors_for_bits(unsigned bits) {
+  switch (bits) {
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
+  }
+}
 
 std::uint64_t row_length(std::uint64_t width, unsigned bits) {
   return (width * bits + 31) / 32 * 4;
@@ -231,9 +253,32 @@ int DIBHeight(char* dib) {
   return is_info_header(dib) ? static_cast<std::int32_t>(read32(dib + 8)) : read16(dib + 6);
 }
 
-std::uint16_t PaletteSize(char* dib) { return vek::dib::palette_size(dib); }
+std::uint16_t PaletteSize(char* dib) {
+  return vek::DibTableBytes(dib);
+}
 
-std::uint32_t DIBNumColors(char* dib) { return vek::dib::num_colors(dib); }
+std::uint32_t DIBNumColors(char* dib) {
+  return vek::DibColors(dib);
+}
+
+namespace vek {
+
+std::uint16_t DibTableBytes(const char* dib) {
+  if (!is_info_header(dib)) return static_cast<std::uint16_t>(DibColors(dib) * 3);
+  const p::DWORD used = read32(dib + 32);
+  return static_cast<std::uint16_t>((used != 0 ? used : colors_for_bits(read16(dib + 14))) * 4);
+}
+
+std::uint32_t DibColors(const char* dib) {
+  if (is_info_header(dib)) {
+    const p::DWORD used = read32(dib + 32);
+    if (used != 0) return used;
+    return colors_for_bits(read16(dib + 14));
+  }
+  return colors_for_bits(read16(dib + 10));
+}
+
+}  // namespace vek
 
 HPALETTE CreateDIBPalette(HANDLE dib) {
   if (dib == nullptr) return nullptr;
@@ -432,29 +477,4 @@ HANDLE ChangeBitmapFormat(HBITMAP bitmap, std::uint16_t bits, std::uint32_t comp
   HANDLE made = AllocRoomForDIB(header_for(bm, result, compression), bitmap);
   if (made == nullptr) return nullptr;
   return fetch_rows(made, bitmap, palette);
-}
-
-// ===== Deleting and describing bitmaps and palettes ============================
-
-int DeleteObject(HBITMAP bitmap) {
-  return p::DeleteObject(bitmap);
-}
-
-int DeleteObject(HPALETTE palette) {
-  return p::DeleteObject(palette);
-}
-
-int GetObjectA(HBITMAP bitmap, int size, void* out) {
-  return p::GetObjectA(bitmap, size, out);
-}
-
-int GetObjectA(HPALETTE palette, int size, void* out) {
-  if (palette == nullptr) return 0;
-  const p::UINT count = p::GetPaletteEntries(palette, 0, 0, nullptr);
-  if (count == 0) return 0;
-  if (out == nullptr) return sizeof(p::WORD);
-  if (size < static_cast<int>(sizeof(p::WORD))) return 0;
-  const auto entries = static_cast<p::WORD>(std::min<p::UINT>(count, 0xFFFF));
-  std::memcpy(out, &entries, sizeof entries);
-  return sizeof entries;
 }

@@ -309,13 +309,9 @@ using platform::OPEN_EXISTING;
 using platform::RGBQUAD;
 using platform::RGBTRIPLE;
 
-// Deleting and describing bitmaps and palettes. GetObjectA fills a BITMAP
-// for a bitmap, and the number of entries (16 bits) for a palette; with a
-// null `out` it gives the size it would write. Both return 0 on failure.
-VEK_API int DeleteObject(HBITMAP bitmap);
-VEK_API int DeleteObject(HPALETTE palette);
-VEK_API int GetObjectA(HBITMAP bitmap, int size, void* out);
-VEK_API int GetObjectA(HPALETTE palette, int size, void* out);
+// Deleting and describing bitmaps and palettes: DeleteObject and GetObjectA
+// (winvek_objects.h).
+#include "winvek_objects.h"
 
 // Making and measuring DIBs. CreateDIB rounds the bit count up to 1, 4, 8
 // or 24 (above 24: 4) and gives a zero-filled DIB, or null when its size
