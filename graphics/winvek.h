@@ -262,4 +262,14 @@ VEK_API extern std::ostringstream vekout;
 VEK_API void outstreamxy(int x, int y, std::ostringstream& out = vekout);
 VEK_API void outstream(std::ostringstream& out = vekout);
 
+// ===== 11. Picture files ====================================================
+
+// Draws a picture file (BMP, GIF, JPEG, PNG, icon or cursor, enhanced
+// metafile or metafile; recognised by its contents) stretched into the
+// rectangle whose top-left corner is (left, top), |right - left| + 1 pixels
+// wide and |bottom - top| + 1 tall, on the active page. A null name asks
+// the user with an open dialog. A missing, unreadable or unknown file, or a
+// cancelled dialog, draws nothing.
+VEK_API void readimagefile(const char* fileName, int left, int top, int right, int bottom);
+
 #endif  // WINVEK_H

@@ -1,0 +1,177 @@
+// Stretching a decoded image onto a surface. Per axis, each target pixel
+// gets a span of source pixels: one pixel, the nearest, when enlarging
+// (crisp blocks), or every pixel it covers when shrinking (an average, so
+// photos do not alias). Rows are summed span by span, in premultiplied
+// alpha when the image has transparency, then blended over the surface.
+// Depends on render.h and platform/gdi.
+#include "platform/picture/render.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace platform::picture {
+namespace {
+
+struct Span {
+  int begin, end;  // source pixels, ascending, never empty
+};
+
+// Spans of the target pixels first..last-1 of a target `length` long,
+// mapped onto source pixels from..to (to < from: reversed, position u
+// being pixel from - 1 - u), cut to the `limit` pixels the image has.
+std::vector<Span> spans(std::int64_t length, std::int64_t first, std::int64_t last,
+                        std::int64_t from, std::int64_t to, std::int64_t limit) {
+  const bool reversed = to < from;
+  const std::int64_t n = reversed ? from - to : to - from;
+  std::vector<Span> out;
+  out.reserve(static_cast<std::size_t>(last - first));
+  for (std::int64_t t = first; t < last; ++t) {
+    std::int64_t a, b;
+    if (length >= n) {
+      a = ((2 * t + 1) * n) / (2 * length);  // the source pixel under the centre
+      b = a + 1;
+    } else {
+      a = t * n / length;
+      b = std::max(a + 1, (t + 1) * n / length);
+    }
+    std::int64_t s0 = reversed ? from - b : from + a;
+    std::int64_t s1 = reversed ? from - a : from + b;
+    s0 = std::clamp<std::int64_t>(s0, 0, limit - 1);
+    s1 = std::clamp<std::int64_t>(s1, s0 + 1, limit);
+    out.push_back({static_cast<int>(s0), static_cast<int>(s1)});
+  }
+  return out;
+}
+
+inline std::uint32_t blend(std::uint32_t d, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                           std::uint32_t a) {
+  const std::uint32_t ia = 255 - a;
+  const std::uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+  return (((r * a + dr * ia + 127) / 255) << 16) | (((g * a + dg * ia + 127) / 255) << 8) |
+         ((b * a + db * ia + 127) / 255);
+}
+
+inline std::uint32_t put(std::uint32_t d, std::uint32_t p) {
+  const std::uint32_t a = p >> 24;
+  if (a == 255) return p & 0xFFFFFF;
+  if (a == 0) return d;
+  return blend(d, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, a);
+}
+
+struct Target {
+  std::uint32_t* base;
+  std::ptrdiff_t pitch;  // pixels
+  int x0, y0;            // device position of the first target pixel drawn
+};
+
+// Enlarging (or 1:1) on both axes: one source pixel per target pixel.
+void draw_nearest(const Image& image, const std::vector<Span>& xs, const std::vector<Span>& ys,
+                  const Target& t) {
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    const std::uint32_t* src = image.row(ys[r].begin);
+    std::uint32_t* dst = t.base + (t.y0 + static_cast<std::ptrdiff_t>(r)) * t.pitch + t.x0;
+    if (image.alpha) {
+      for (std::size_t c = 0; c < xs.size(); ++c) dst[c] = put(dst[c], src[xs[c].begin]);
+    } else {
+      for (std::size_t c = 0; c < xs.size(); ++c) dst[c] = src[xs[c].begin] & 0xFFFFFF;
+    }
+  }
+}
+
+// The general case: sums over each target pixel's source area.
+void draw_average(const Image& image, const std::vector<Span>& xs, const std::vector<Span>& ys,
+                  const Target& t) {
+  const std::size_t cols = xs.size();
+  std::vector<std::uint64_t> acc(cols * 4);
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int sy = ys[r].begin; sy < ys[r].end; ++sy) {
+      const std::uint32_t* src = image.row(sy);
+      std::uint64_t* a = acc.data();
+      if (image.alpha) {
+        for (std::size_t c = 0; c < cols; ++c, a += 4) {
+          for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+            const std::uint32_t p = src[sx], al = p >> 24;
+            a[0] += ((p >> 16) & 0xFF) * al;
+            a[1] += ((p >> 8) & 0xFF) * al;
+            a[2] += (p & 0xFF) * al;
+            a[3] += al;
+          }
+        }
+      } else {
+        for (std::size_t c = 0; c < cols; ++c, a += 4) {
+          std::uint32_t sr = 0, sg = 0, sb = 0;
+          for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+            const std::uint32_t p = src[sx];
+            sr += (p >> 16) & 0xFF;
+            sg += (p >> 8) & 0xFF;
+            sb += p & 0xFF;
+          }
+          a[0] += sr, a[1] += sg, a[2] += sb;
+        }
+      }
+    }
+    std::uint32_t* dst = t.base + (t.y0 + static_cast<std::ptrdiff_t>(r)) * t.pitch + t.x0;
+    const std::uint64_t rows = static_cast<std::uint64_t>(ys[r].end - ys[r].begin);
+    const std::uint64_t* a = acc.data();
+    for (std::size_t c = 0; c < cols; ++c, a += 4) {
+      const std::uint64_t n = rows * static_cast<std::uint64_t>(xs[c].end - xs[c].begin);
+      if (!image.alpha) {
+        dst[c] = static_cast<std::uint32_t>(((a[0] + n / 2) / n) << 16 | ((a[1] + n / 2) / n) << 8 |
+                                            ((a[2] + n / 2) / n));
+        continue;
+      }
+      const std::uint64_t sum = a[3];
+      const std::uint32_t alpha = static_cast<std::uint32_t>((sum + n / 2) / n);
+      if (alpha == 0) continue;
+      const auto c8 = [&](std::uint64_t v) {
+        return static_cast<std::uint32_t>((v + sum / 2) / sum);
+      };
+      const std::uint32_t pr = c8(a[0]), pg = c8(a[1]), pb = c8(a[2]);
+      dst[c] = alpha == 255 ? (pr << 16) | (pg << 8) | pb : blend(dst[c], pr, pg, pb, alpha);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawImage(HDC dc, const Image& image, SourceRect source, std::int64_t x, std::int64_t y,
+               std::int64_t width, std::int64_t height) {
+  if (dc == nullptr || image.empty() || width == 0 || height == 0) return;
+  Bitmap* bitmap = dc->bitmap;
+  if (bitmap == nullptr || bitmap->bits_pixel != 32 || bitmap->pixels == nullptr) return;
+  if (source.x0 == source.x1 || source.y0 == source.y1) return;
+  // A negative extent mirrors: the same rectangle, the source reversed.
+  if (width < 0) x += width, width = -width, std::swap(source.x0, source.x1);
+  if (height < 0) y += height, height = -height, std::swap(source.y0, source.y1);
+
+  // The target in device pixels, cut to the clip and the bitmap.
+  std::int64_t cx0 = 0, cy0 = 0, cx1 = bitmap->width, cy1 = bitmap->height;
+  if (dc->has_clip) {
+    cx0 = std::max<std::int64_t>(cx0, dc->clip.left);
+    cy0 = std::max<std::int64_t>(cy0, dc->clip.top);
+    cx1 = std::min<std::int64_t>(cx1, dc->clip.right);
+    cy1 = std::min<std::int64_t>(cy1, dc->clip.bottom);
+  }
+  const std::int64_t left = x + dc->origin.x, top = y + dc->origin.y;
+  cx0 = std::max(cx0, left), cy0 = std::max(cy0, top);
+  cx1 = std::min(cx1, left + width), cy1 = std::min(cy1, top + height);
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+
+  const std::int64_t sx0 = source.x0, sx1 = source.x1, sy0 = source.y0, sy1 = source.y1;
+  const std::vector<Span> xs = spans(width, cx0 - left, cx1 - left, sx0, sx1, image.width);
+  const std::vector<Span> ys = spans(height, cy0 - top, cy1 - top, sy0, sy1, image.height);
+  const Target t{bitmap->pixels, bitmap->stride / 4, static_cast<int>(cx0), static_cast<int>(cy0)};
+  const bool enlarging = width >= std::llabs(sx1 - sx0) && height >= std::llabs(sy1 - sy0);
+  if (enlarging) {
+    draw_nearest(image, xs, ys, t);
+  } else {
+    draw_average(image, xs, ys, t);
+  }
+}
+
+}  // namespace platform::picture
