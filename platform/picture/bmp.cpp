@@ -10,7 +10,7 @@
 namespace platform::picture {
 namespace {
 
-constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 
 // A colour mask: where its bits are and how wide, so that a sample scales
 // to 0..255 whatever its width.
@@ -84,6 +84,45 @@ bool read_header(ByteReader& r, Header* h) {
   return true;
 }
 
+// Run-length coded rows (8 or 4 bits, bottom-up): runs of one index (two
+// alternating ones at 4 bits), literal stretches padded to 16 bits, end of
+// row, end of picture and jumps. Pixels no code reaches stay transparent;
+// runs that go past the row or the picture are cut there.
+void decode_rle(ByteReader& r, int bits, const std::array<std::uint32_t, 256>& table,
+                Image* image) {
+  const std::int64_t w = image->width, h = image->height;
+  std::int64_t x = 0, y = 0;  // y counts rows from the bottom
+  auto put = [&](unsigned index) {
+    if (x < w && y < h) image->row(static_cast<int>(h - 1 - y))[x] = table[index & 0xFF];
+    ++x;
+  };
+  std::uint8_t count = 0, value = 0;
+  while (y < h && r.u8(&count) && r.u8(&value)) {
+    if (count > 0) {
+      for (unsigned i = 0; i < count && x < w; ++i) {
+        put(bits == 8 ? value : (i & 1) ? value & 15 : value >> 4);
+      }
+      continue;
+    }
+    if (value == 0) {
+      x = 0, ++y;
+    } else if (value == 1) {
+      return;
+    } else if (value == 2) {
+      std::uint8_t dx = 0, dy = 0;
+      if (!r.u8(&dx) || !r.u8(&dy)) return;
+      x += dx, y += dy;
+    } else {
+      const std::uint64_t bytes = bits == 8 ? value : (value + 1u) / 2;
+      const std::uint8_t* lit = r.take(bytes);
+      if (lit == nullptr || !r.skip(bytes & 1)) return;
+      for (unsigned i = 0; i < value && x < w; ++i) {
+        put(bits == 8 ? lit[i] : (i & 1) ? lit[i / 2] & 15 : lit[i / 2] >> 4);
+      }
+    }
+  }
+}
+
 // Default masks of uncompressed 16 and 32-bit rows (no alpha).
 void default_masks(Header* h) {
   if (h->compression != kRgb) return;
@@ -108,8 +147,9 @@ std::optional<Image> DecodeDib(const std::uint8_t* dib, std::size_t size, std::s
   const int b = h.bits;
   if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return std::nullopt;
   const bool masked = h.compression == kBitFields || h.compression == kAlphaBitFields;
-  if (h.compression != kRgb && !(masked && (b == 16 || b == 32))) return std::nullopt;
-  if (icon && h.top_down) return std::nullopt;
+  const bool rle = (h.compression == kRle8 && b == 8) || (h.compression == kRle4 && b == 4);
+  if (h.compression != kRgb && !rle && !(masked && (b == 16 || b == 32))) return std::nullopt;
+  if ((icon || rle) && h.top_down) return std::nullopt;
   const std::int64_t height = icon ? h.height / 2 : h.height;
   if (!SizeAllowed(h.width, height)) return std::nullopt;
   default_masks(&h);
@@ -139,6 +179,11 @@ std::optional<Image> DecodeDib(const std::uint8_t* dib, std::size_t size, std::s
   const std::uint64_t mask_stride = (static_cast<std::uint64_t>(h.width) + 31) / 32 * 4;
   std::optional<Image> image = MakeImage(h.width, height);
   if (!image) return std::nullopt;
+  if (rle) {
+    image->alpha = true;
+    decode_rle(r, b, table, &*image);
+    return image;
+  }
   const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
   const int w = image->width;
   const std::size_t colors_at = r.offset();
