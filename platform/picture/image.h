@@ -18,6 +18,9 @@ namespace platform::picture {
 // 2^26 pixels (256 MiB of pixels) in all, whatever a file declares.
 constexpr std::int64_t kMaxSide = 65535;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+// The pixel limit in force: kMaxPixels, lowered only by the fuzz targets,
+// which would otherwise spend their time clearing huge canvases.
+inline std::int64_t g_max_pixels = kMaxPixels;
 
 struct Image {
   int width = 0;
@@ -35,7 +38,7 @@ struct Image {
 // True when a picture of this size may be made.
 inline bool SizeAllowed(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
-         width * height <= kMaxPixels;
+         width * height <= g_max_pixels;
 }
 
 // An image of the given size, every pixel 0 (transparent) so that rows a

@@ -90,7 +90,8 @@ TEST_P(OtherPrograms, DrawnAsTheirOwnDecoderShowsThem) {
   ASSERT_NE(picture, nullptr) << c.file;
   Surface s(c.width + 4, c.height + 4, kBackground);
   render(*picture, s, 2, 2, c.width, c.height);
-  const std::vector<std::uint8_t> reference = read_file(data_path(std::string(c.reference) + ".rgba"));
+  const std::vector<std::uint8_t> reference =
+      read_file(data_path(std::string(c.reference) + ".rgba"));
   EXPECT_LE(max_difference(s, 2, 2, c.width, c.height, reference, kBackground), c.tolerance)
       << c.file;
   // Nothing outside the rectangle.
@@ -100,12 +101,11 @@ TEST_P(OtherPrograms, DrawnAsTheirOwnDecoderShowsThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, OtherPrograms, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.reference;
-                           for (char& ch : name) ch = std::isalnum(ch) ? ch : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, OtherPrograms, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.reference;
+  for (char& ch : name) ch = std::isalnum(ch) ? ch : '_';
+  return name;
+});
 
 TEST(PictureSize, NaturalSizeInHundredthsOfAMillimetre) {
   const std::vector<std::uint8_t> bytes = read_file(data_path("jpeg_orient6.jpg"));
@@ -123,8 +123,8 @@ TEST(JpegScale, ReducedOnlyWhenTheTargetIsHalfTheSizeOrLess) {
   const std::vector<std::uint8_t> bytes = read_file(data_path("jpeg_64x48.jpg"));
   struct {
     int tw, th, width;
-  } cases[] = {{0, 0, 64}, {64, 48, 64}, {33, 24, 64}, {32, 24, 32}, {32, 25, 64},
-               {17, 12, 32}, {16, 12, 16}, {9, 6, 16}, {8, 6, 8}, {1, 1, 8}};
+  } cases[] = {{0, 0, 64},   {64, 48, 64}, {33, 24, 64}, {32, 24, 32}, {32, 25, 64},
+               {17, 12, 32}, {16, 12, 16}, {9, 6, 16},   {8, 6, 8},    {1, 1, 8}};
   for (const auto& c : cases) {
     const auto image = platform::picture::DecodeJpeg(bytes.data(), bytes.size(), c.tw, c.th);
     ASSERT_TRUE(image.has_value());

@@ -15,11 +15,11 @@ namespace {
 using platform::picture::LoadPictureFromBytes;
 
 const char* const kFiles[] = {
-    "png_rgba8.png",   "png_pal4.png",      "png_interlaced.png", "png_gray16.png",
-    "gif_plain.gif",   "gif_interlaced.gif", "gif_transparent.gif", "jpeg_baseline.jpg",
-    "jpeg_progressive.jpg", "jpeg_cmyk.jpg", "jpeg_orient6.jpg", "bmp_4.bmp",
-    "bmp_rle8.bmp",    "bmp_32a.bmp",       "bmp_16.bmp",         "ico_bits1.ico",
-    "ico_png.ico",     "ico_multi.ico",     "cur_bits8.cur",
+    "png_rgba8.png",        "png_pal4.png",       "png_interlaced.png",  "png_gray16.png",
+    "gif_plain.gif",        "gif_interlaced.gif", "gif_transparent.gif", "jpeg_baseline.jpg",
+    "jpeg_progressive.jpg", "jpeg_cmyk.jpg",      "jpeg_orient6.jpg",    "bmp_4.bmp",
+    "bmp_rle8.bmp",         "bmp_32a.bmp",        "bmp_16.bmp",          "ico_bits1.ico",
+    "ico_png.ico",          "ico_multi.ico",      "cur_bits8.cur",
 };
 
 // Loads and draws at three sizes (enlarged, shrunk, natural), which take
@@ -72,7 +72,9 @@ void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = (v >> (8 * i)) & 0xFF;
 }
 
-std::vector<std::uint8_t> file(const char* name) { return read_file(data_path(name)); }
+std::vector<std::uint8_t> file(const char* name) {
+  return read_file(data_path(name));
+}
 
 struct Crafted {
   const char* what;
@@ -124,7 +126,7 @@ std::vector<Crafted> crafted() {
   }
   {
     auto b = file("ico_multi.ico");
-    put32(b, 6 + 8, 0xFFFFFFF0u);  // first entry's byte count
+    put32(b, 6 + 8, 0xFFFFFFF0u);   // first entry's byte count
     put32(b, 6 + 12, 0xFFFFFFF0u);  // and offset
     out.push_back({"ico: entry beyond the file", b});
   }

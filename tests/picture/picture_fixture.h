@@ -18,7 +18,9 @@
 
 namespace pictest {
 
-inline std::string data_path(const std::string& name) { return VEK_PICTURE_DATA "/" + name; }
+inline std::string data_path(const std::string& name) {
+  return VEK_PICTURE_DATA "/" + name;
+}
 
 inline std::vector<std::uint8_t> read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -56,8 +58,8 @@ class Surface {
 };
 
 // Draws a whole picture upright into (x, y, w, h), as readimagefile does.
-inline void render(const platform::picture::Picture& picture, const Surface& s, int x, int y,
-                   int w, int h) {
+inline void render(const platform::picture::Picture& picture, const Surface& s, int x, int y, int w,
+                   int h) {
   platform::LONG hw = 0, hh = 0;
   picture.get_Width(&hw);
   picture.get_Height(&hh);

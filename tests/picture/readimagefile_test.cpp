@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
 
-std::string data(const char* name) { return std::string(VEK_PICTURE_DATA "/") + name; }
+std::string data(const char* name) {
+  return std::string(VEK_PICTURE_DATA "/") + name;
+}
 
 // A 2 x 2 picture: red, green on top; blue, white below.
 const std::string kQuad = data("quad.png");
