@@ -159,6 +159,9 @@ std::optional<Image> DecodeJpeg(const std::uint8_t* data, std::size_t size,
   d.cinfo.scale_num = 1;
   d.cinfo.scale_denom =
       scale_for(d.cinfo.image_width, d.cinfo.image_height, target_width, target_height);
+  // A picture decoded smaller is shrunk further when drawn: plain chroma
+  // upsampling (merged with the colour conversion) loses nothing visible.
+  if (d.cinfo.scale_denom > 1) d.cinfo.do_fancy_upsampling = FALSE;
   jpeg_calc_output_dimensions(&d.cinfo);
   std::optional<Image> image = MakeImage(d.cinfo.output_width, d.cinfo.output_height);
   if (!image) return std::nullopt;

@@ -82,6 +82,64 @@ void draw_nearest(const Image& image, const std::vector<Span>& xs, const std::ve
   }
 }
 
+// Rounded division by n through a multiplication: floor((2s + n) / 2n) is
+// (2s + n) * ceil(2^40 / 2n) >> 40, exact while (2s + n) * 2n < 2^40, which
+// holds for sums of n bytes up to n = kMaxFastArea.
+constexpr std::uint64_t kMaxFastArea = 16384;
+inline std::uint64_t inverse(std::uint64_t n) {
+  return ((std::uint64_t{1} << 40) + 2 * n - 1) / (2 * n);
+}
+inline std::uint32_t divide(std::uint32_t sum, std::uint32_t n, std::uint64_t inv) {
+  return static_cast<std::uint32_t>(((2 * std::uint64_t{sum} + n) * inv) >> 40);
+}
+
+// Opaque images whose target pixels each cover at most kMaxFastArea source
+// pixels (every shrink of a picture to a hundredth of its size or more):
+// 32-bit sums, and divisions by the few areas there are turned into
+// multiplications once per row shape.
+void draw_average_opaque(const Image& image, const std::vector<Span>& xs,
+                         const std::vector<Span>& ys, const Target& t) {
+  const std::size_t cols = xs.size();
+  std::vector<std::uint32_t> acc(cols * 3);
+  // Row spans take at most two lengths: the inverses per column for each.
+  std::vector<std::uint64_t> inv[2] = {std::vector<std::uint64_t>(cols),
+                                       std::vector<std::uint64_t>(cols)};
+  int inv_rows[2] = {-1, -1};
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    std::fill(acc.begin(), acc.end(), 0u);
+    for (int sy = ys[r].begin; sy < ys[r].end; ++sy) {
+      const std::uint32_t* src = image.row(sy);
+      std::uint32_t* a = acc.data();
+      for (std::size_t c = 0; c < cols; ++c, a += 3) {
+        std::uint32_t sr = 0, sg = 0, sb = 0;
+        for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+          const std::uint32_t p = src[sx];
+          sr += (p >> 16) & 0xFF;
+          sg += (p >> 8) & 0xFF;
+          sb += p & 0xFF;
+        }
+        a[0] += sr, a[1] += sg, a[2] += sb;
+      }
+    }
+    const int rows = ys[r].end - ys[r].begin;
+    int slot = inv_rows[0] == rows ? 0 : inv_rows[1] == rows ? 1 : -1;
+    if (slot < 0) {
+      slot = inv_rows[0] < 0 ? 0 : 1;
+      inv_rows[slot] = rows;
+      for (std::size_t c = 0; c < cols; ++c) {
+        inv[slot][c] = inverse(static_cast<std::uint64_t>(rows) * (xs[c].end - xs[c].begin));
+      }
+    }
+    const std::uint64_t* iv = inv[slot].data();
+    std::uint32_t* dst = t.base + (t.y0 + static_cast<std::ptrdiff_t>(r)) * t.pitch + t.x0;
+    const std::uint32_t* a = acc.data();
+    for (std::size_t c = 0; c < cols; ++c, a += 3) {
+      const std::uint32_t n = static_cast<std::uint32_t>(rows * (xs[c].end - xs[c].begin));
+      dst[c] = divide(a[0], n, iv[c]) << 16 | divide(a[1], n, iv[c]) << 8 | divide(a[2], n, iv[c]);
+    }
+  }
+}
+
 // The general case: sums over each target pixel's source area.
 void draw_average(const Image& image, const std::vector<Span>& xs, const std::vector<Span>& ys,
                   const Target& t) {
@@ -170,7 +228,14 @@ void DrawImage(HDC dc, const Image& image, SourceRect source, std::int64_t x, st
   if (enlarging) {
     draw_nearest(image, xs, ys, t);
   } else {
-    draw_average(image, xs, ys, t);
+    std::uint64_t widest = 0, tallest = 0;
+    for (const Span& s : xs) widest = std::max<std::uint64_t>(widest, s.end - s.begin);
+    for (const Span& s : ys) tallest = std::max<std::uint64_t>(tallest, s.end - s.begin);
+    if (!image.alpha && widest * tallest <= kMaxFastArea) {
+      draw_average_opaque(image, xs, ys, t);
+    } else {
+      draw_average(image, xs, ys, t);
+    }
   }
 }
 
