@@ -85,7 +85,10 @@ std::optional<Image> DecodeGif(const std::uint8_t* data, std::size_t size) {
   // A frame reaching past the logical screen enlarges it.
   const std::int64_t width = std::max<std::int64_t>(gif->SWidth, left + fw);
   const std::int64_t height = std::max<std::int64_t>(gif->SHeight, top + fh);
-  std::optional<Image> image = MakeImage(width, height);
+  // Only a plain frame covering the whole screen writes every pixel in order.
+  const bool covers = !frame.Interlace && width == fw && height == fh;
+  std::optional<Image> image =
+      MakeImage(width, height, covers ? Fill::kUninitialized : Fill::kClear);
   if (!image) return std::nullopt;
   image->alpha = true;
   std::uint32_t colors[256];
@@ -108,12 +111,14 @@ std::optional<Image> DecodeGif(const std::uint8_t* data, std::size_t size) {
     }
   } else {
     for (std::int64_t y = 0; y < fh; ++y) {
-      if (DGifGetLine(gif, line.data(), static_cast<int>(fw)) == GIF_ERROR) return image;
+      if (DGifGetLine(gif, line.data(), static_cast<int>(fw)) == GIF_ERROR) {
+        if (covers) image->clear_rows_from(static_cast<int>(y));
+        return image;
+      }
       put_row(y);
     }
   }
-  const bool opaque = transparent < 0 && width == fw && height == fh;
-  if (opaque) image->alpha = false;
+  if (transparent < 0 && width == fw && height == fh) image->alpha = false;
   return image;
 }
 

@@ -6,10 +6,14 @@
 // alpha, so its low 24 bits are already the drawing surfaces' pixel format.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::picture {
@@ -22,17 +26,48 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 // which would otherwise spend their time clearing huge canvases.
 inline std::int64_t g_max_pixels = kMaxPixels;
 
+// A vector whose new elements are left uninitialised: the decoders write
+// every pixel of a picture, or clear what a broken file leaves unwritten,
+// and clearing megabytes first only to overwrite them costs as much as a
+// good part of the decoding.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+  using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  UninitializedAllocator() = default;
+  template <typename U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PixelBuffer = std::vector<std::uint32_t, UninitializedAllocator<std::uint32_t>>;
+
 struct Image {
   int width = 0;
   int height = 0;
   bool alpha = false;  // false: every pixel is opaque, the alpha byte is not read
-  std::vector<std::uint32_t> pixels;
+  PixelBuffer pixels;
 
   std::uint32_t* row(int y) { return pixels.data() + static_cast<std::size_t>(y) * width; }
   const std::uint32_t* row(int y) const {
     return pixels.data() + static_cast<std::size_t>(y) * width;
   }
   bool empty() const { return width <= 0 || height <= 0; }
+  // Makes rows first..height-1 transparent (what a broken file left unset).
+  void clear_rows_from(int first) {
+    if (first >= height) return;
+    std::fill(pixels.begin() + static_cast<std::ptrdiff_t>(first) * width, pixels.end(), 0u);
+    alpha = true;
+  }
 };
 
 // True when a picture of this size may be made.
@@ -41,14 +76,22 @@ inline bool SizeAllowed(std::int64_t width, std::int64_t height) {
          width * height <= g_max_pixels;
 }
 
+enum class Fill { kClear, kUninitialized };
+
 // An image of the given size, every pixel 0 (transparent) so that rows a
-// broken file never delivers stay undrawn; nothing when the size is not
-// allowed or the memory cannot be had.
-inline std::optional<Image> MakeImage(std::int64_t width, std::int64_t height) {
+// broken file never delivers stay undrawn, or left unset for a decoder that
+// clears what it does not write; nothing when the size is not allowed or
+// the memory cannot be had.
+inline std::optional<Image> MakeImage(std::int64_t width, std::int64_t height,
+                                      Fill fill = Fill::kClear) {
   if (!SizeAllowed(width, height)) return std::nullopt;
   Image image;
   try {
-    image.pixels.assign(static_cast<std::size_t>(width * height), 0u);
+    if (fill == Fill::kClear) {
+      image.pixels.assign(static_cast<std::size_t>(width * height), 0u);
+    } else {
+      image.pixels.resize(static_cast<std::size_t>(width * height));
+    }
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }

@@ -163,15 +163,17 @@ std::optional<Image> DecodeJpeg(const std::uint8_t* data, std::size_t size,
   // upsampling (merged with the colour conversion) loses nothing visible.
   if (d.cinfo.scale_denom > 1) d.cinfo.do_fancy_upsampling = FALSE;
   jpeg_calc_output_dimensions(&d.cinfo);
-  std::optional<Image> image = MakeImage(d.cinfo.output_width, d.cinfo.output_height);
+  std::optional<Image> image =
+      MakeImage(d.cinfo.output_width, d.cinfo.output_height, Fill::kUninitialized);
   if (!image) return std::nullopt;
   std::vector<std::uint8_t> cmyk_row;
   if (cmyk) cmyk_row.resize(static_cast<std::size_t>(image->width) * 4);
   // Photoshop's CMYK files (with the Adobe marker) store inverted values.
   if (!read_pixels(d, &*image, cmyk, d.cinfo.saw_Adobe_marker, &cmyk_row)) return std::nullopt;
-  // The pad byte of BGRX output is 0xFF, so decoded rows read as opaque and
-  // rows a broken file never delivered as transparent.
-  image->alpha = d.cinfo.output_scanline < d.cinfo.output_height;
+  // The pad byte of BGRX output is 0xFF, so decoded rows read as opaque;
+  // rows a broken file never delivered are made transparent.
+  image->alpha = false;
+  image->clear_rows_from(static_cast<int>(d.cinfo.output_scanline));
   return Orient(std::move(*image), orientation);
 }
 

@@ -99,7 +99,7 @@ std::optional<Image> DecodePng(const std::uint8_t* data, std::size_t size) {
   png_uint_32 width = 0, height = 0;
   bool alpha = false;
   if (!read_info(r, &width, &height, &alpha)) return std::nullopt;
-  std::optional<Image> image = MakeImage(width, height);
+  std::optional<Image> image = MakeImage(width, height, Fill::kUninitialized);
   if (!image) return std::nullopt;
   std::vector<png_bytep> rows(image->height);
   for (int y = 0; y < image->height; ++y) rows[y] = reinterpret_cast<png_bytep>(image->row(y));
@@ -107,7 +107,8 @@ std::optional<Image> DecodePng(const std::uint8_t* data, std::size_t size) {
   if (!read_rows(r, &*image, rows.data(), &done)) return std::nullopt;
   // Rows never read stay transparent. An interlaced file fills the whole
   // picture in stages, so a broken one gives nothing rather than a part.
-  image->alpha = alpha || done < image->height;
+  image->alpha = alpha;
+  image->clear_rows_from(done);
   return image;
 }
 

@@ -150,7 +150,8 @@ TEST(IconChoice, TheEntryClosestToTheTargetSize) {
 
 platform::picture::Image image(int w, int h, std::vector<std::uint32_t> pixels, bool alpha) {
   platform::picture::Image im;
-  im.width = w, im.height = h, im.alpha = alpha, im.pixels = std::move(pixels);
+  im.width = w, im.height = h, im.alpha = alpha;
+  im.pixels.assign(pixels.begin(), pixels.end());
   return im;
 }
 
