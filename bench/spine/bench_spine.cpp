@@ -24,8 +24,8 @@ int Window() {
 void BM_DrawingLock(benchmark::State& state) {
   Window();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(VEK__GetWinvekDC());
-    VEK__ReleaseWinvekDC();
+    vek::WithPages(
+        [](vek::WindowData&, vek::PageLock& lock) { benchmark::DoNotOptimize(lock.dc()); });
   }
 }
 BENCHMARK(BM_DrawingLock);
@@ -43,7 +43,7 @@ void BM_DrawingLockReference(benchmark::State& state) {
 BENCHMARK(BM_DrawingLockReference);
 
 void BM_Invalidate(benchmark::State& state) {
-  const HWND hwnd = VEK__WindowHandle(Window());
+  const HWND hwnd = vek::WindowHandle(Window());
   int i = 0;
   for (auto _ : state) {
     const RECT r{i % 600, i % 400, i % 600 + 10, i % 400 + 10};
@@ -79,7 +79,7 @@ void BM_RefreshRectangle(benchmark::State& state) {
   int i = 0;
   for (auto _ : state) {
     const RECT r{i % 600, i % 400, i % 600 + 10, i % 400 + 10};
-    RefreshWindow(&r);
+    vek::RefreshWindow(*vek::VEK__GetWindowDataPtr(), &r);
     ++i;
   }
   vektest::wait_idle(Window());
@@ -94,7 +94,7 @@ void BM_PaintsForBurstOf10000(benchmark::State& state) {
     const long before = vektest::paint_count(window);
     for (int i = 0; i < 10000; ++i) {
       const RECT r{i % 600, i % 400, i % 600 + 4, i % 400 + 4};
-      RefreshWindow(&r);
+      vek::RefreshWindow(*vek::VEK__GetWindowDataPtr(), &r);
     }
     vektest::wait_idle(window);
     paints += vektest::paint_count(window) - before;

@@ -1,24 +1,19 @@
 // Opening and closing windows, the current window, the window class and the
-// library's error box, the start-up routine of a shared build, and the
-// keyboard functions getch and kbhit, and delay.
-// Depends on winvek_internal.h, drawing_internal.h (the new-window reset)
-// and the platform layer.
+// library's error box, and the start-up routine of a shared build.
+// Depends on the hub (winvek_internal.h), the window thread's routine, the
+// new-window reset of defaults.cpp (drawing_internal.h) and the platform.
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 
 #include "graphics/drawing_internal.h"
 #include "graphics/winvek_internal.h"
+#include "platform/user/inspect.h"
 
 using namespace platform;
 
+namespace vek {
 namespace {
-
-// Set by the first initwindow or DllMain_KPL: the class registration has
-// been tried, whatever came of it.
-bool called = false;
 
 // A side longer than this cannot be addressed by the 16-bit coordinates of
 // mouse messages, and no window system makes such a window.
@@ -73,119 +68,108 @@ bool SizeRefused(int width, int height) {
                   " MiB and only %" PRIu64 " MiB of memory are free.",
                   width, height, needed >> 20, memory.ullAvailPhys >> 20);
   }
-  showerrorbox(text);
+  ShowErrorBox(text);
   return true;
 }
 
 void CloseWindowNumber(int window) {
-  if (window < 0 || window >= VEK__WindowCount) return;
-  HWND h = VEK__WindowTable[window];
-  if (h == nullptr) return;
-  SendMessageA(h, WM_DESTROY, 0, 0);
-  VEK__WindowTable[window] = nullptr;
-  VEK__PublishWindow(window, nullptr);
-  if (window == VEK__CurrentWindow) VEK__CurrentWindow = WINDOW_NONE;
-}
-
-void DiscardRecord(std::unique_ptr<WindowData> data) {
-  CloseHandle(data->keyEvent);
-  CloseHandle(data->readyEvent);
+  // Out of the registry first: no lookup finds the window while it closes.
+  std::shared_ptr<WindowData> record = UnregisterWindow(window);
+  if (record != nullptr) SendMessageA(record->hwnd, WM_DESTROY, 0, 0);
 }
 
 }  // namespace
 
 // ---- Opening and closing --------------------------------------------------------
 
-int initwindow(int width, int height, const char* title, int left, int top, bool dbflag,
+int OpenWindow(int width, int height, const char* title, int left, int top, bool dbflag,
                bool closeflag) {
   if (SizeRefused(width, height)) return -1;
-  if (!called) {
-    called = true;
+  if (FirstClassRegistration()) {
     VEK__hInstance = nullptr;
     WNDCLASSEXA wc = WindowClass();
     if (RegisterClassExA(&wc) == 0) {
-      showerrorbox(nullptr);
+      ShowErrorBox(nullptr);
       return -1;
     }
   }
 
-  auto data = std::make_unique<WindowData>();
-  data->keyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  data->readyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  data->width = width;
-  data->height = height;
-  data->initLeft = left;
-  data->initTop = top;
-  data->title = title != nullptr ? title : "";
+  auto record = std::make_shared<WindowData>();
+  record->keyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  record->readyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  record->width = width;
+  record->height = height;
+  record->initLeft = left;
+  record->initTop = top;
+  record->title = title != nullptr ? title : "";
   // Stored before the thread starts rather than after the window is ready:
   // the window thread reads the close flag as soon as a close request comes.
-  data->closeFlag = closeflag;
-  data->doubleBuffer = dbflag;
+  record->closeFlag = closeflag;
+  record->doubleBuffer = dbflag;
 
-  HANDLE thread = CreateThread(nullptr, 0, VEK__ThreadInitWindow, data.get(), 0, nullptr);
+  // The window thread gets a reference of its own, which it keeps until its
+  // loop has ended.
+  auto for_thread = std::make_unique<std::shared_ptr<WindowData>>(record);
+  HANDLE thread = CreateThread(nullptr, 0, VEK__ThreadInitWindow, for_thread.get(), 0, nullptr);
   if (thread == nullptr) {
-    showerrorbox(nullptr);
-    DiscardRecord(std::move(data));
+    ShowErrorBox(nullptr);
     return -1;
   }
-  HANDLE ends[2] = {thread, data->readyEvent};
+  for_thread.release();  // NOLINT: the thread owns it now
+  HANDLE ends[2] = {thread, record->readyEvent};
   const DWORD woke = WaitForMultipleObjects(2, ends, FALSE, INFINITE);
   CloseHandle(thread);
-  if (woke != WAIT_OBJECT_0 + 1) {
-    // The window thread has ended without a window and has said why.
-    DiscardRecord(std::move(data));
-    return -1;
-  }
+  // Otherwise the window thread has ended without a window and has said why.
+  if (woke != WAIT_OBJECT_0 + 1) return -1;
 
-  WindowData* record = data.release();  // the window thread owns it from here
-  const int n = VEK__WindowCount;
-  ++VEK__WindowCount;
-  VEK__WindowTable.push_back(record->hwnd);
-  VEK__PublishWindow(n, record->hwnd);
-  VEK__CurrentWindow = n;
-  VEK__ResetNewWindow();
+  const int n = RegisterWindow(record);
+  ResetNewWindow(*record);
   return n;
 }
 
+}  // namespace vek
+
+using namespace vek;
+
+int initwindow(int width, int height, const char* title, int left, int top, bool dbflag,
+               bool closeflag) {
+  ParkIfExiting();
+  return OpenWindow(width, height, title, left, top, dbflag, closeflag);
+}
+
 void closegraph(int window) {
-  if (window == WINDOW_CURRENT) window = VEK__CurrentWindow;
+  ParkIfExiting();
+  if (window == WINDOW_CURRENT) window = CurrentWindowNumber();
   if (window == WINDOW_ALL) {
-    for (int i = 0; i < VEK__WindowCount; ++i) CloseWindowNumber(i);
+    const int count = WindowCount();
+    for (int i = 0; i < count; ++i) CloseWindowNumber(i);
     return;
   }
   CloseWindowNumber(window);
 }
 
 int getcurrentwindow() {
-  return VEK__CurrentWindow;
+  return CurrentWindowNumber();
 }
 
 void setcurrentwindow(int window) {
-  if (window >= 0 && window < VEK__WindowCount && VEK__WindowTable[window] != nullptr) {
-    VEK__CurrentWindow = window;
-  }
+  SetCurrentWindow(window);
 }
 
-// ---- Error box, class, shared-library start-up -------------------------------------
+// ---- Error box ------------------------------------------------------------------------
 
 void showerrorbox(const char* message) {
-  if (message != nullptr) {
-    MessageBoxA(nullptr, message, "Error", MB_ICONERROR);
-    return;
-  }
-  char* text = nullptr;
-  FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, GetLastError(), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-      reinterpret_cast<char*>(&text), 0, nullptr);
-  MessageBoxA(nullptr, text != nullptr ? text : "", "Error", MB_ICONERROR);
-  LocalFree(text);
+  ShowErrorBox(message);
 }
+
+// ---- Class registration, shared-library start-up ------------------------------------------
+
+namespace vek {
 
 bool registerWindowClass() {
   WNDCLASSEXA wc = WindowClass();
   if (RegisterClassExA(&wc) != 0) return true;
-  showerrorbox(nullptr);
+  ShowErrorBox(nullptr);
   return false;
 }
 
@@ -195,8 +179,7 @@ BOOL unregisterWindowClass() {
 
 bool DllMain_KPL(HINSTANCE instance, unsigned long reason, void* reserved) {
   constexpr unsigned long kProcessAttach = 1, kProcessDetach = 0;
-  if (called) return true;
-  called = true;
+  if (!FirstClassRegistration()) return true;
   if (reason == kProcessAttach) {
     VEK__hInstance = instance;
     return registerWindowClass();
@@ -205,33 +188,4 @@ bool DllMain_KPL(HINSTANCE instance, unsigned long reason, void* reserved) {
   return true;
 }
 
-// ---- Keyboard and delay ------------------------------------------------------------------
-
-int getch() {
-  WindowData* data = VEK__GetWindowDataPtr();
-  std::unique_lock<std::mutex> hold(data->keyLock);
-  if (data->keyQueue.empty()) {
-    do {
-      hold.unlock();
-      WaitForSingleObject(data->keyEvent, INFINITE);
-      hold.lock();
-    } while (data->keyQueue.empty());
-  } else {
-    // A signal left over from keys already queued must not end a later wait.
-    ResetEvent(data->keyEvent);
-  }
-  const signed char key = data->keyQueue.front();
-  data->keyQueue.pop_front();
-  return key;
-}
-
-int kbhit() {
-  WindowData* data = VEK__GetWindowDataPtr();
-  std::lock_guard<std::mutex> hold(data->keyLock);
-  return data->keyQueue.empty() ? 0 : 1;
-}
-
-// A negative time is no delay.
-void delay(int milliseconds) {
-  if (milliseconds > 0) Sleep(static_cast<DWORD>(milliseconds));
-}
+}  // namespace vek
