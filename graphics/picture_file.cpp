@@ -1,17 +1,19 @@
 // picture_file.cpp: reading picture files onto the active page. The file is
 // read whole into a movable block, a picture is loaded from a stream over
-// that block, and the picture is rendered under the drawing lock.
-// Depends on winvek_internal.h, drawing_internal.h, platform/picture and
-// platform/dialog.
+// that block, and the picture is rendered in the frame of a drawing with a
+// whole-window refresh. Depends on the hub (winvek_internal.h),
+// platform/picture and platform/dialog.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "graphics/drawing_internal.h"
+#include "graphics/winvek_internal.h"
 #include "platform/dialog/dialog.h"
 #include "platform/picture/picture.h"
+
+namespace vek {
 
 using namespace platform;
 using platform::picture::Picture;
@@ -43,7 +45,7 @@ std::unique_ptr<Picture> readipicture(const char* fileName) {
                       : nullptr;
   if (block == nullptr) {
     file.reset();
-    showerrorbox("Insufficient memory to read image");
+    ShowErrorBox("Insufficient memory to read image");
     return nullptr;
   }
   void* bytes = GlobalLock(block);
@@ -76,22 +78,22 @@ std::unique_ptr<Picture> readipicture(const char* fileName) {
 
 }  // namespace
 
+}  // namespace vek
+
 void readimagefile(const char* fileName, int left, int top, int right, int bottom) {
   std::string chosen;
   if (fileName == nullptr) {
-    std::optional<std::string> answer = dialog::AskFile(open_request());
+    std::optional<std::string> answer = platform::dialog::AskFile(vek::open_request());
     if (!answer) return;
     chosen = std::move(*answer);
     fileName = chosen.c_str();
   }
-  std::unique_ptr<Picture> picture = readipicture(fileName);
+  std::unique_ptr<vek::Picture> picture = vek::readipicture(fileName);
   if (picture == nullptr) return;
 
-  WindowData* data = VEK__GetWindowDataPtr();
-  {
-    VEK__PageLock lock(data);
-    picture::OLE_XSIZE_HIMETRIC width = 0;
-    picture::OLE_YSIZE_HIMETRIC height = 0;
+  vek::DrawWhole([&](vek::WindowData&, vek::PageLock& lock) {
+    platform::picture::OLE_XSIZE_HIMETRIC width = 0;
+    platform::picture::OLE_YSIZE_HIMETRIC height = 0;
     picture->get_Width(&width);
     picture->get_Height(&height);
     // The picture's vertical axis points up: from its height, a negative
@@ -99,7 +101,5 @@ void readimagefile(const char* fileName, int left, int top, int right, int botto
     const std::int64_t cx = std::llabs(std::int64_t{right} - left) + 1;
     const std::int64_t cy = std::llabs(std::int64_t{bottom} - top) + 1;
     picture->Render(lock.dc(), left, top, cx, cy, 0, height, width, -height, nullptr);
-  }
-  picture.reset();
-  VEK__RefreshWhole(data);
+  });
 }
