@@ -29,8 +29,10 @@ struct Registry {
   std::mutex lock;
   std::vector<std::shared_ptr<WindowData>> table;
   int current = WINDOW_NONE;
-  bool class_tried = false;
   std::atomic<std::uint64_t> generation{1};
+  // Apart from `lock`: the registration may show an error box.
+  std::mutex class_lock;
+  bool class_tried = false;
 };
 Registry& Reg() {
   static NoDestructor<Registry> registry;
@@ -159,12 +161,12 @@ HWND WindowHandle(int number) {
   return record != nullptr ? record->hwnd : nullptr;
 }
 
-bool FirstClassRegistration() {
+bool OnFirstClassRegistration(const std::function<bool()>& first) {
   Registry& r = Reg();
-  std::lock_guard<std::mutex> guard(r.lock);
-  const bool first = !r.class_tried;
+  std::lock_guard<std::mutex> guard(r.class_lock);
+  if (r.class_tried) return true;
   r.class_tried = true;
-  return first;
+  return first();
 }
 
 // ---- Lookup and errors -------------------------------------------------------------------

@@ -85,14 +85,14 @@ void CloseWindowNumber(int window) {
 int OpenWindow(int width, int height, const char* title, int left, int top, bool dbflag,
                bool closeflag) {
   if (SizeRefused(width, height)) return -1;
-  if (FirstClassRegistration()) {
+  const bool registered = OnFirstClassRegistration([] {
     VEK__hInstance = nullptr;
     WNDCLASSEXA wc = WindowClass();
-    if (RegisterClassExA(&wc) == 0) {
-      ShowErrorBox(nullptr);
-      return -1;
-    }
-  }
+    if (RegisterClassExA(&wc) != 0) return true;
+    ShowErrorBox(nullptr);
+    return false;
+  });
+  if (!registered) return -1;
 
   auto record = std::make_shared<WindowData>();
   record->keyEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -179,13 +179,14 @@ BOOL unregisterWindowClass() {
 
 bool DllMain_KPL(HINSTANCE instance, unsigned long reason, void* reserved) {
   constexpr unsigned long kProcessAttach = 1, kProcessDetach = 0;
-  if (!FirstClassRegistration()) return true;
-  if (reason == kProcessAttach) {
-    VEK__hInstance = instance;
-    return registerWindowClass();
-  }
-  if (reason == kProcessDetach) unregisterWindowClass();
-  return true;
+  return OnFirstClassRegistration([&] {
+    if (reason == kProcessAttach) {
+      VEK__hInstance = instance;
+      return registerWindowClass();
+    }
+    if (reason == kProcessDetach) unregisterWindowClass();
+    return true;
+  });
 }
 
 }  // namespace vek

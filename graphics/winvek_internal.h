@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,9 +114,10 @@ void SetCurrentWindow(int number);
 // The record or the window of an open window; null otherwise.
 std::shared_ptr<WindowData> WindowRecord(int number);
 platform::HWND WindowHandle(int number);
-// True for the first caller of the process only: the window class is
-// registered once, whatever comes of it.
-bool FirstClassRegistration();
+// The window class is registered once per process, whatever comes of it:
+// the first caller runs `first` (and gets its result); every other caller
+// gets true, after waiting until that first run is done.
+bool OnFirstClassRegistration(const std::function<bool()>& first);
 // Under which instance the window class is registered and windows are made.
 extern platform::HINSTANCE VEK__hInstance;
 

@@ -2,7 +2,9 @@
 // nothing until shown, page numbers out of range are ignored, rectangle
 // refreshes obey the refreshing flag while whole-window ones do not, and a
 // paint copies the visual page pixel for pixel, viewport origin or not.
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -129,14 +131,26 @@ TEST_F(Pages, AfterAPaintTheScreenEqualsTheVisualPage) {
   }
 }
 
+// A window paints at most once every 4 ms however fast the program asks:
+// the paints of a burst are bounded by the time it took, whatever the
+// machine's speed. The short pauses leave the window thread every chance
+// to paint after each refresh.
 TEST_F(Pages, ABurstOfSmallRefreshesCostsAFewPaints) {
   Open();
-  const long before = vektest::paint_count(window_);
-  for (int i = 0; i < 10000; ++i) spine::FillBox(i % 60, i % 40, i % 60 + 2, i % 40 + 2, kRed);
   ASSERT_TRUE(vektest::wait_idle(window_));
+  const long before = vektest::paint_count(window_);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3000; ++i) {
+    spine::FillBox(i % 60, i % 40, i % 60 + 2, i % 40 + 2, kRed);
+    if (i % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  ASSERT_TRUE(vektest::wait_idle(window_));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
   const long paints = vektest::paint_count(window_) - before;
   EXPECT_GE(paints, 1);
-  EXPECT_LT(paints, 2000) << "one paint per refresh would be 10000";
+  EXPECT_LE(paints, took / 4 + 2) << "in " << took << " ms";
   EXPECT_EQ(Shown(60, 40), kRed) << "the last refresh is shown";
 }
 

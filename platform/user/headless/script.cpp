@@ -1,6 +1,7 @@
 // Scripted input: parsing the step language into input events, and playing
 // them on a thread of their own. The meaning of each step is in script.h.
-// Depends on the standard library only.
+// Depends on the code page (platform/gdi/font/code_page.h) and the standard
+// library.
 #include "platform/user/headless/script.h"
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "platform/gdi/font/code_page.h"
 
 namespace platform::headless {
 namespace {
@@ -41,10 +45,14 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// Whitespace is the same set everywhere in the parser (the one isspace and
+// stream extraction use), so a step of form feeds is as empty as one of blanks.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
+  const auto first = s.find_first_not_of(kBlanks);
   if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(" \t\r");
+  const auto last = s.find_last_not_of(kBlanks);
   return s.substr(first, last - first + 1);
 }
 
@@ -70,8 +78,9 @@ InputEvent KeyForCharacter(unsigned char c) {
   return e;
 }
 
-// Script text is UTF-8; windows take Windows-1252 bytes. Characters up to
-// U+00FF keep their code; bytes that are not UTF-8 are taken as they are.
+// Script text is UTF-8; windows take Windows-1252 bytes (the euro sign is
+// 0x80). Bytes that are not UTF-8 are taken as they are, so a script file
+// written in the code page itself works too.
 bool ToCodePage(const std::string& utf8, std::string* out, std::string* error) {
   out->clear();
   for (std::size_t i = 0; i < utf8.size();) {
@@ -93,15 +102,15 @@ bool ToCodePage(const std::string& utf8, std::string* out, std::string* error) {
       ++i;
       continue;
     }
-    if (cp > 0xFF) {
-      *error = "character U+" + [cp] {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%04X", cp);
-        return std::string(buf);
-      }() + " cannot be typed (only Latin-1 characters can)";
+    const std::optional<unsigned char> byte = UnicodeToCp1252(cp);
+    if (!byte) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", cp);
+      *error = std::string("character ") + code +
+               " cannot be typed (only characters of Windows-1252 can)";
       return false;
     }
-    out->push_back(static_cast<char>(cp));
+    out->push_back(static_cast<char>(*byte));
     i += len;
   }
   return true;
@@ -238,6 +247,10 @@ bool ParseMouse(const std::string& command, const std::vector<std::string>& word
 
 bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::string* error) {
   const std::vector<std::string> words = Words(text);
+  if (words.empty()) {
+    *error = "empty step";
+    return false;
+  }
   const std::string command = Lower(words[0]);
   if (command == "wait") {
     step->kind = StepKind::kWait;
@@ -251,7 +264,7 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
     step->kind = StepKind::kKeys;
     // The text starts after the one blank that ends the word "type", so
     // leading blanks can be typed too.
-    const std::size_t blank = text.find_first_of(" \t");
+    const std::size_t blank = text.find_first_of(kBlanks);
     return ParseType(blank == std::string::npos ? std::string() : text.substr(blank + 1), step,
                      error);
   }

@@ -1,7 +1,7 @@
 // Scripted input for windows without a screen: the step language, its
 // parser, and a runner that plays the steps on a thread of its own into an
 // input sink (the session delivers them to windows as real input).
-// Depends on the standard library only.
+// Depends on the standard library only (the parser also on the code page).
 //
 // Steps are separated by ';' or new lines; a step beginning with '#' is a
 // comment up to the end of its line. Names are case-insensitive.
