@@ -96,9 +96,10 @@ inline std::uint32_t divide(std::uint32_t sum, std::uint32_t n, std::uint64_t in
 // Opaque images whose target pixels each cover at most kMaxFastArea source
 // pixels (every shrink of a picture to a hundredth of its size or more):
 // 32-bit sums, and divisions by the few areas there are turned into
-// multiplications once per row shape.
+// multiplications once per row shape; with `packed` (at most 257 source
+// pixels each), red and blue are summed in one word.
 void draw_average_opaque(const Image& image, const std::vector<Span>& xs,
-                         const std::vector<Span>& ys, const Target& t) {
+                         const std::vector<Span>& ys, const Target& t, bool packed) {
   const std::size_t cols = xs.size();
   std::vector<std::uint32_t> acc(cols * 3);
   // Row spans take at most two lengths: the inverses per column for each.
@@ -110,6 +111,19 @@ void draw_average_opaque(const Image& image, const std::vector<Span>& xs,
     for (int sy = ys[r].begin; sy < ys[r].end; ++sy) {
       const std::uint32_t* src = image.row(sy);
       std::uint32_t* a = acc.data();
+      if (packed) {
+        // Red and blue side by side in one word, green in another: sums of
+        // up to 257 bytes never carry from one field into the next.
+        for (std::size_t c = 0; c < cols; ++c, a += 3) {
+          std::uint32_t rb = 0, g = 0;
+          for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+            rb += src[sx] & 0x00FF00FF;
+            g += src[sx] & 0x0000FF00;
+          }
+          a[0] += rb, a[1] += g;
+        }
+        continue;
+      }
       for (std::size_t c = 0; c < cols; ++c, a += 3) {
         std::uint32_t sr = 0, sg = 0, sb = 0;
         for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
@@ -119,6 +133,12 @@ void draw_average_opaque(const Image& image, const std::vector<Span>& xs,
           sb += p & 0xFF;
         }
         a[0] += sr, a[1] += sg, a[2] += sb;
+      }
+    }
+    if (packed) {
+      for (std::uint32_t* a = acc.data(); a != acc.data() + acc.size(); a += 3) {
+        const std::uint32_t rb = a[0], g = a[1];
+        a[0] = rb >> 16, a[1] = g >> 8, a[2] = rb & 0xFFFF;
       }
     }
     const int rows = ys[r].end - ys[r].begin;
@@ -232,7 +252,7 @@ void DrawImage(HDC dc, const Image& image, SourceRect source, std::int64_t x, st
     for (const Span& s : xs) widest = std::max<std::uint64_t>(widest, s.end - s.begin);
     for (const Span& s : ys) tallest = std::max<std::uint64_t>(tallest, s.end - s.begin);
     if (!image.alpha && widest * tallest <= kMaxFastArea) {
-      draw_average_opaque(image, xs, ys, t);
+      draw_average_opaque(image, xs, ys, t, widest * tallest <= 257);
     } else {
       draw_average(image, xs, ys, t);
     }
