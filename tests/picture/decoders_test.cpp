@@ -180,6 +180,31 @@ TEST(Render, ShrinkingAverages) {
   EXPECT_EQ(s.at(0, 0), 0x808080u);
 }
 
+// Every way of summing (two channels a word, 32-bit sums, 64-bit sums)
+// gives the same average: a checkerboard with a red column shrunk to one
+// pixel, at sizes that take each.
+TEST(Render, ShrinkingAveragesAtAnyRatio) {
+  for (int side : {2, 16, 40, 200}) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        pixels[static_cast<std::size_t>(y) * side + x] = x == 0        ? kRed
+                                                         : (x + y) % 2 ? kWhite
+                                                                       : 0xFF000000;
+      }
+    }
+    const auto im = image(side, side, pixels, false);
+    Surface s(1, 1, 0);
+    platform::picture::DrawImage(s.dc(), im, {0, 0, side, side}, 0, 0, 1, 1);
+    // Red: the red column and the white half of the rest; green and blue:
+    // the white half of the rest only.
+    const std::uint64_t n = std::uint64_t(side) * side, whites = (n - side) / 2;
+    const std::uint64_t red = ((side + whites) * 255 * 2 + n) / (2 * n);
+    const std::uint64_t other = (whites * 255 * 2 + n) / (2 * n);
+    EXPECT_EQ(s.at(0, 0), (red << 16) | (other << 8) | other) << side;
+  }
+}
+
 TEST(Render, TransparencyBlendsOverThePage) {
   // Half-transparent red, and a transparent pixel whose colour must not leak
   // into the average of a shrink.
