@@ -12,10 +12,10 @@
 
 namespace picfuzz {
 
-// Pictures of up to 262,144 pixels: larger ones only cost time, and the
+// Pictures of up to 65,536 pixels: larger ones only cost time, and the
 // size limits themselves are tested by the hostile-file tests.
 inline void limit() {
-  platform::picture::g_max_pixels = std::int64_t{1} << 18;
+  platform::picture::g_max_pixels = std::int64_t{1} << 16;
 }
 
 class Surface {
