@@ -129,6 +129,7 @@ void ensure_window() {
 void read_into_640x480(benchmark::State& state, const std::string& path) {
   ensure_window();
   for (auto _ : state) readimagefile(path.c_str(), 0, 0, 639, 479);
+  state.counters["file_kB"] = static_cast<double>(bytes_of(path).size()) / 1024;
 }
 
 // ---- libjpeg-turbo: the full-size decode from memory --------------------------

@@ -160,8 +160,8 @@ std::optional<Image> DecodeDib(const std::uint8_t* dib, std::size_t size, std::s
   if (b <= 8) {
     const std::uint64_t most = std::uint64_t{1} << b;
     entries = h.colors_used == 0 ? most : std::min<std::uint64_t>(h.colors_used, most);
-  } else {
-    entries = h.colors_used;  // present but unused: skipped
+  } else if (rows_at == 0) {
+    entries = h.colors_used;  // present but unused: skipped to reach the rows
   }
   if (!r.seek(h.table_at)) return std::nullopt;
   const std::uint8_t* t = r.take(entries * h.table_entry);
