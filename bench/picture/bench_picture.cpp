@@ -26,13 +26,13 @@ namespace {
 
 constexpr int kW = 1920, kH = 1080;
 
-std::vector<unsigned char> photo() {
+std::vector<unsigned char> photo(bool with_grain = true) {
   std::vector<unsigned char> rgb(std::size_t{kW} * kH * 3);
   unsigned seed = 7;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       seed = seed * 1103515245u + 12345u;
-      const int grain = static_cast<int>((seed >> 16) % 9) - 4;
+      const int grain = with_grain ? static_cast<int>((seed >> 16) % 9) - 4 : 0;
       unsigned char* p = &rgb[(static_cast<std::size_t>(y) * kW + x) * 3];
       auto clamp = [](int v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); };
       p[0] = clamp(x * 255 / kW + grain);
@@ -96,18 +96,21 @@ void write_gif(const std::string& path, const std::vector<unsigned char>& rgb) {
 }
 
 struct Files {
-  std::string folder, jpeg, png, gif;
+  std::string folder, jpeg, jpeg_smooth, png, gif;
   Files() {
     char dir[] = "/tmp/vek-bench-picture-XXXXXX";
     folder = mkdtemp(dir);
     jpeg = folder + "/photo.jpg", png = folder + "/photo.png", gif = folder + "/photo.gif";
+    jpeg_smooth = folder + "/smooth.jpg";
+    write_jpeg(jpeg_smooth, photo(false));
     const std::vector<unsigned char> rgb = photo();
     write_jpeg(jpeg, rgb);
     write_png(png, rgb);
     write_gif(gif, rgb);
   }
   ~Files() {
-    unlink(jpeg.c_str()), unlink(png.c_str()), unlink(gif.c_str()), rmdir(folder.c_str());
+    unlink(jpeg.c_str()), unlink(png.c_str()), unlink(gif.c_str()), unlink(jpeg_smooth.c_str());
+    rmdir(folder.c_str());
   }
 };
 
@@ -134,10 +137,12 @@ void read_into_640x480(benchmark::State& state, const std::string& path) {
 
 // ---- libjpeg-turbo: the full-size decode from memory --------------------------
 
-void BM_ReadImageFile_Jpeg(benchmark::State& state) { read_into_640x480(state, files().jpeg); }
+void BM_ReadImageFile_Jpeg(benchmark::State& state) {
+  read_into_640x480(state, files().jpeg);
+}
 
-void BM_Reference_LibjpegFullDecode(benchmark::State& state) {
-  const std::vector<unsigned char> bytes = bytes_of(files().jpeg);
+void full_jpeg_decode(benchmark::State& state, const std::string& path) {
+  const std::vector<unsigned char> bytes = bytes_of(path);
   std::vector<unsigned char> rgb(std::size_t{kW} * kH * 3);
   for (auto _ : state) {
     jpeg_decompress_struct d{};
@@ -157,9 +162,24 @@ void BM_Reference_LibjpegFullDecode(benchmark::State& state) {
   }
 }
 
+void BM_Reference_LibjpegFullDecode(benchmark::State& state) {
+  full_jpeg_decode(state, files().jpeg);
+}
+
+// The same without the grain: entropy decoding, which no scale saves, weighs
+// less, and the reduced scale shows.
+void BM_ReadImageFile_JpegSmooth(benchmark::State& state) {
+  read_into_640x480(state, files().jpeg_smooth);
+}
+void BM_Reference_LibjpegFullDecodeSmooth(benchmark::State& state) {
+  full_jpeg_decode(state, files().jpeg_smooth);
+}
+
 // ---- libpng: the decode alone (rows of RGB) --------------------------------------
 
-void BM_ReadImageFile_Png(benchmark::State& state) { read_into_640x480(state, files().png); }
+void BM_ReadImageFile_Png(benchmark::State& state) {
+  read_into_640x480(state, files().png);
+}
 
 void BM_Reference_LibpngDecode(benchmark::State& state) {
   const std::vector<unsigned char> bytes = bytes_of(files().png);
@@ -176,7 +196,9 @@ void BM_Reference_LibpngDecode(benchmark::State& state) {
 
 // ---- giflib: the decode alone (DGifSlurp) -----------------------------------------
 
-void BM_ReadImageFile_Gif(benchmark::State& state) { read_into_640x480(state, files().gif); }
+void BM_ReadImageFile_Gif(benchmark::State& state) {
+  read_into_640x480(state, files().gif);
+}
 
 struct Memory {
   const std::vector<unsigned char>* bytes;
@@ -204,6 +226,8 @@ void BM_Reference_GiflibDecode(benchmark::State& state) {
 
 BENCHMARK(BM_ReadImageFile_Jpeg)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_LibjpegFullDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadImageFile_JpegSmooth)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reference_LibjpegFullDecodeSmooth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadImageFile_Png)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reference_LibpngDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadImageFile_Gif)->Unit(benchmark::kMillisecond);

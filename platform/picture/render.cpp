@@ -106,11 +106,36 @@ void draw_average_opaque(const Image& image, const std::vector<Span>& xs,
   std::vector<std::uint64_t> inv[2] = {std::vector<std::uint64_t>(cols),
                                        std::vector<std::uint64_t>(cols)};
   int inv_rows[2] = {-1, -1};
+  // When the spans cut the source columns into pieces, one after the other
+  // (in either order), each source pixel belongs to exactly one target
+  // column: a table of them lets a row be summed in one pass.
+  const bool forward = xs.front().begin <= xs.back().begin;
+  bool pieces = packed;
+  for (std::size_t c = 1; c < cols && pieces; ++c) {
+    pieces = forward ? xs[c].begin == xs[c - 1].end : xs[c].end == xs[c - 1].begin;
+  }
+  const int x_lo = forward ? xs.front().begin : xs.back().begin;
+  const int x_hi = forward ? xs.back().end : xs.front().end;
+  std::vector<std::uint32_t> column_of;
+  if (pieces) {
+    column_of.resize(static_cast<std::size_t>(x_hi - x_lo));
+    for (std::size_t c = 0; c < cols; ++c) {
+      for (int sx = xs[c].begin; sx < xs[c].end; ++sx) column_of[sx - x_lo] = 3 * c;
+    }
+  }
   for (std::size_t r = 0; r < ys.size(); ++r) {
     std::fill(acc.begin(), acc.end(), 0u);
     for (int sy = ys[r].begin; sy < ys[r].end; ++sy) {
       const std::uint32_t* src = image.row(sy);
       std::uint32_t* a = acc.data();
+      if (pieces) {
+        const std::uint32_t* to = column_of.data() - x_lo;
+        for (int sx = x_lo; sx < x_hi; ++sx) {
+          a[to[sx]] += src[sx] & 0x00FF00FF;
+          a[to[sx] + 1] += src[sx] & 0x0000FF00;
+        }
+        continue;
+      }
       if (packed) {
         // Red and blue side by side in one word, green in another: sums of
         // up to 257 bytes never carry from one field into the next.

@@ -178,6 +178,12 @@ TEST(Render, ShrinkingAverages) {
   platform::picture::DrawImage(s.dc(), im, {0, 0, 2, 2}, 0, 0, 1, 1);
   // (255 + 0 + 0 + 255) / 4 in each channel, rounded.
   EXPECT_EQ(s.at(0, 0), 0x808080u);
+  // A row of four halved, taken right to left.
+  const auto row = image(4, 1, {kRed, kGreen, kBlue, kWhite}, false);
+  Surface m(2, 1, 0);
+  platform::picture::DrawImage(m.dc(), row, {4, 0, 0, 1}, 0, 0, 2, 1);
+  EXPECT_EQ(m.at(0, 0), 0x8080FFu);  // blue and white
+  EXPECT_EQ(m.at(1, 0), 0x808000u);  // green and red
 }
 
 // Every way of summing (two channels a word, 32-bit sums, 64-bit sums)
