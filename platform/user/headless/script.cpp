@@ -1,7 +1,7 @@
 // Scripted input: parsing the step language into input events, and playing
 // them on a thread of their own. The meaning of each step is in script.h.
-// Depends on the code page (platform/gdi/font/code_page.h) and the standard
-// library.
+// Depends on the code page (platform/gdi/font/code_page.h), the dialog-answer
+// queue (platform/user/dialog_answers.h) and the standard library.
 #include "platform/user/headless/script.h"
 
 #include <algorithm>
@@ -245,6 +245,37 @@ bool ParseMouse(const std::string& command, const std::vector<std::string>& word
   return true;
 }
 
+// Dialog answers: the file name or printer is the rest of the step, with
+// the escapes of `type`; it is passed on as written (file names are bytes).
+bool ParseDialogAnswer(const std::string& command, const std::string& text, Step* step,
+                       std::string* error) {
+  step->kind = StepKind::kDialog;
+  const std::size_t blank = text.find_first_of(" \t");
+  const std::string rest = blank == std::string::npos ? std::string() : Trim(text.substr(blank));
+  if (command == "cancel") {
+    step->answer.kind = DialogAnswer::kCancel;
+    if (!rest.empty()) *error = "\"cancel\" takes nothing after it";
+    return rest.empty();
+  }
+  std::string unescaped;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '\\' && i + 1 < rest.size()) {
+      const char e = rest[++i];
+      unescaped += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    } else {
+      unescaped += rest[i];
+    }
+  }
+  if (unescaped.empty()) {
+    *error = command == "answer" ? "expected a file name, as in \"answer /tmp/picture.bmp\""
+                                 : "expected a printer, as in \"printer PDF\"";
+    return false;
+  }
+  step->answer.kind = command == "answer" ? DialogAnswer::kPath : DialogAnswer::kPrinter;
+  step->answer.text = unescaped;
+  return true;
+}
+
 bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::string* error) {
   const std::vector<std::string> words = Words(text);
   if (words.empty()) {
@@ -293,6 +324,9 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
       return false;
     }
     return true;
+  }
+  if (command == "answer" || command == "printer" || command == "cancel") {
+    return ParseDialogAnswer(command, text, step, error);
   }
   *error = "unknown step \"" + words[0] + "\"";
   return false;
@@ -343,10 +377,16 @@ bool LoadScriptText(const std::string& setting, std::string* text, std::string* 
 }
 
 ScriptRunner::ScriptRunner(std::vector<Step> steps, InputSink& sink, Report report)
-    : steps_(std::move(steps)), sink_(sink), report_(std::move(report)) {}
+    : steps_(std::move(steps)), sink_(sink), report_(std::move(report)) {
+  // Dialogs opened before their answer step has played wait for it.
+  unplayed_answers_ = static_cast<int>(std::count_if(
+      steps_.begin(), steps_.end(), [](const Step& s) { return s.kind == StepKind::kDialog; }));
+  AnnounceDialogAnswers(unplayed_answers_);
+}
 
 ScriptRunner::~ScriptRunner() {
   stop();
+  WithdrawDialogAnswers(unplayed_answers_);  // never started: none was given
 }
 
 void ScriptRunner::start() {
@@ -384,6 +424,11 @@ void ScriptRunner::run() {
       window = step.value;
       continue;
     }
+    if (step.kind == StepKind::kDialog) {
+      GiveAnnouncedDialogAnswer(step.answer);
+      --unplayed_answers_;
+      continue;
+    }
     std::string error;
     bool ok = true;
     for (const InputEvent& e : step.events) {
@@ -394,6 +439,9 @@ void ScriptRunner::run() {
       break;
     }
   }
+  // Dialogs waiting for answers this script will not give now are cancelled.
+  WithdrawDialogAnswers(unplayed_answers_);
+  unplayed_answers_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;

@@ -17,6 +17,11 @@
 //   close            a close request, as from the close box
 //   window N         later steps go to window N (initwindow's number);
 //                    until then they go to the newest open window
+//   answer PATH      the next dialog gets PATH (the rest of the step, escapes
+//                    as in type); a print dialog then saves as PDF to PATH
+//   printer NAME     the next print dialog chooses printer NAME (or the entry
+//                    "Save as PDF...", whose file name the next answer gives)
+//   cancel           the next dialog is cancelled
 #pragma once
 
 #include <condition_variable>
@@ -26,9 +31,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/user/dialog_answers.h"
+
 namespace platform::headless {
 
-enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow };
+enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow, kDialog };
 
 // One input message as a window would receive it.
 struct InputEvent {
@@ -46,6 +53,7 @@ struct Step {
   std::string source;              // the step as written, for messages
   int value = 0;                   // kWait: milliseconds; kWindow: window number
   std::vector<InputEvent> events;  // kKeys, kMouse, kClose
+  DialogAnswer answer;             // kDialog
 };
 
 struct ParsedScript {
@@ -96,6 +104,7 @@ class ScriptRunner {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool finished_ = false;
+  int unplayed_answers_ = 0;  // dialog steps announced and not yet given
   std::thread thread_;
 };
 
