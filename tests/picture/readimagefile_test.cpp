@@ -149,10 +149,26 @@ TEST_F(ReadImageFile, AFileTooLargeToHoldSaysSo) {
   EXPECT_TRUE(page_untouched());
 }
 
+TEST_F(ReadImageFile, WithNoNameTheDialogsAnswerIsDrawn) {
+  vektest::answer_dialog(kQuad.c_str());
+  readimagefile(nullptr, 0, 0, 99, 49);
+  EXPECT_EQ(rgb(0, 0), kRed);
+  EXPECT_EQ(rgb(99, 49), kWhite);
+  EXPECT_EQ(vektest::dialog_answers_waiting(), 0);
+}
+
 TEST_F(ReadImageFile, ACancelledDialogDrawsNothing) {
+  vektest::cancel_dialog();
+  readimagefile(nullptr, 0, 0, 99, 49);
+  EXPECT_TRUE(page_untouched());
+}
+
+TEST_F(ReadImageFile, ADialogWithNoAnswerWaitingIsCancelled) {
   ASSERT_TRUE(vektest::wait_idle(window_));
   const long paints = vektest::paint_count(window_);
-  readimagefile(nullptr, 0, 0, 99, 49);  // headless, with no answer waiting: cancelled
+  ::testing::internal::CaptureStderr();
+  readimagefile(nullptr, 0, 0, 99, 49);  // headless, with no answer waiting
+  EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
   EXPECT_TRUE(page_untouched());
   ASSERT_TRUE(vektest::wait_idle(window_));
   EXPECT_EQ(vektest::paint_count(window_), paints);
