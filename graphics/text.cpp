@@ -117,16 +117,22 @@ UINT VEK__TextAlignFlags(const WindowData& w) {
 void set_font(WindowData& w) {
   int f = w.textFont;
   int s = w.textCharSize;
-  if (!InRange(f, kFonts) || !InRange(s, kSizes)) return;  // refused by the setters
+  if (!InRange(f, kFonts) || s < 0) return;  // refused by the setters
   long long width_factor = 1, height_factor = 1;
   if (s == 0) {
     width_factor = UserFactor(w.userMultX, w.userDivX);
     height_factor = UserFactor(w.userMultY, w.userDivY);
     if (f != 0) s = 4;
   }
+  // Sizes above the table scale its largest cell in proportion: 20 is twice 10.
+  if (s >= kSizes) {
+    width_factor = height_factor = s;
+    s = kSizes - 1;
+  }
   const CharCell& cell = font_metrics[f][s];
-  int width = ClampInt(cell.width * width_factor);
-  int height = ClampInt(cell.height * height_factor);
+  const long long divisor = w.textCharSize >= kSizes ? kSizes - 1 : 1;
+  int width = ClampInt(cell.width * width_factor / divisor);
+  int height = ClampInt(cell.height * height_factor / divisor);
   // Whole turns change nothing on the page, and reducing keeps the product
   // of a huge direction from overflowing.
   long long direction = w.textDirection;
@@ -155,7 +161,7 @@ void settextstyle(int font, int direction, int charsize) {
       w.errorCode = grInvalidFontNum;
       return;
     }
-    if (!InRange(charsize, kSizes)) {
+    if (charsize < 0) {
       w.errorCode = grError;
       return;
     }

@@ -25,6 +25,7 @@
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/core.h"
 #include "platform/user/inspect.h"
+#include "platform/user/key_state.h"
 
 namespace platform {
 namespace {
@@ -321,6 +322,7 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void PostInputMessage(const MSG& msg) {
+  NoteInputState(msg);
   ThreadQueue& q = CurrentQueue();
   std::lock_guard<std::mutex> hold(q.lock);
   Enqueue(q, msg, false);
@@ -332,6 +334,7 @@ BOOL PostInputMessageTo(const MSG& msg) {
   ThreadQueue& q = *msg.hwnd->queue;
   std::lock_guard<std::mutex> hold(q.lock);
   if (q.dead) return FALSE;
+  NoteInputState(msg);
   MSG copy = msg;
   if (copy.time == 0) copy.time = Now();
   Enqueue(q, copy, false);

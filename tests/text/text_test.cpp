@@ -135,7 +135,6 @@ TEST_F(Text, OutOfRangeArgumentsAreRefusedAndReported) {
   const Bad bad[] = {
       {[] { settextstyle(11, 1, 1); }, grInvalidFontNum},
       {[] { settextstyle(-1, 1, 1); }, grInvalidFontNum},
-      {[] { settextstyle(1, 1, 11); }, grError},
       {[] { settextstyle(1, 1, -1); }, grError},
       {[] { settextjustify(3, 0); }, grError},
       {[] { settextjustify(0, -1); }, grError},

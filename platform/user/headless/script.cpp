@@ -303,6 +303,14 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
     step->kind = StepKind::kKeys;
     return ParseKey(words, step, error);
   }
+  if ((command == "down" || command == "up") && words.size() == 2) {
+    // A key held down (until its `up`), not the mouse button at a point.
+    step->kind = StepKind::kKeys;
+    if (!ParseKey(words, step, error)) return false;
+    for (InputEvent& e : step->events)
+      e.kind = command == "down" ? InputEvent::kKeyHold : InputEvent::kKeyRelease;
+    return true;
+  }
   if (command == "move" || command == "click" || command == "rclick" || command == "mclick" ||
       command == "dclick" || command == "down" || command == "up") {
     step->kind = StepKind::kMouse;

@@ -14,6 +14,7 @@
 //   move X Y         the mouse moves to client (X, Y)
 //   click X Y        left click at (X, Y); rclick, mclick, dclick likewise
 //   down X Y, up X Y left button pressed, released at (X, Y)
+//   down NAME, up NAME  a key (named as for `key`) pressed and held, released
 //   close            a close request, as from the close box
 //   window N         later steps go to window N (initwindow's number);
 //                    until then they go to the newest open window
@@ -39,7 +40,8 @@ enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow, kDialog };
 
 // One input message as a window would receive it.
 struct InputEvent {
-  enum Kind { kKeyDown, kMouse, kClose } kind = kKeyDown;
+  // kKeyDown: a key pressed and released; kKeyHold, kKeyRelease: only one.
+  enum Kind { kKeyDown, kMouse, kClose, kKeyHold, kKeyRelease } kind = kKeyDown;
   int vk = 0;            // kKeyDown: virtual key
   int ch = -1;           // kKeyDown: Windows-1252 character it yields, or -1
   unsigned message = 0;  // kMouse: WM_MOUSEMOVE ... WM_MBUTTONUP

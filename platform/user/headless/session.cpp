@@ -163,6 +163,13 @@ class Session final : public HeadlessObserver, public headless::InputSink {
         msg.character = -1;
         return PostInputMessageTo(msg);
       }
+      case InputEvent::kKeyHold:
+      case InputEvent::kKeyRelease:
+        msg.message = e.kind == InputEvent::kKeyHold ? WM_KEYDOWN : WM_KEYUP;
+        msg.wParam = static_cast<WPARAM>(e.vk);
+        msg.lParam = e.kind == InputEvent::kKeyHold ? 1 : static_cast<LPARAM>(0xC0000001u);
+        msg.character = e.kind == InputEvent::kKeyHold ? e.ch : -1;
+        return PostInputMessageTo(msg);
       case InputEvent::kMouse:
         msg.message = e.message;
         msg.wParam = e.keys;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/user/key_state.h"
 #include "platform/user/x11/x11_internal.h"
 
 namespace platform::x11 {
@@ -74,6 +75,10 @@ bool X11Window::handle(XEvent& ev) {
       return false;
     case FocusOut:
       if (ic_ && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab) XUnsetICFocus(ic_);
+      if (ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyInferior &&
+          ev.xfocus.detail != NotifyPointer) {
+        ReleaseAllKeys();  // the releases would go to whichever window has the keyboard now
+      }
       return false;
     case ClientMessage:
       if (ev.xclient.message_type == conn_->atoms.wm_protocols && ev.xclient.format == 32 &&
