@@ -7,6 +7,7 @@
 //           4 legacy driver entry  5 keyboard and mouse  6 colours and styles
 //           7 viewport and position  8 drawing  9 image blocks  10 text
 //           11 device-independent bitmaps and bitmap files
+//           12 saving and printing pages
 #ifndef WINVEK_H
 #define WINVEK_H
 
@@ -357,7 +358,28 @@ VEK_API HANDLE ReadDIBFile(HANDLE file);
 VEK_API HANDLE LoadDIB(const char* file_name);
 VEK_API int DestroyDIB(HANDLE dib);  // frees the DIB's block; returns 0
 
-// ===== 12. Picture files ====================================================
+// ===== 12. Saving and printing pages =======================================
+
+// Saves the block (left, top)-(right, bottom) of a window's active page
+// (active true) or visual page to a file: PNG, JPEG or GIF when the name
+// ends in .png, .jpg/.jpeg or .gif (any case), else a bitmap file (BMP).
+// With no name the user is asked; hwnd null means the current window. The
+// rectangle is held to the page; reaching past it gives one more column and
+// row (black). A failed save shows the error box with the reason.
+VEK_API void writeimagefile(const char* fileName = nullptr, int left = 0, int top = 0,
+                            int right = 2147483647, int bottom = 2147483647, bool active = true,
+                            HWND hwnd = nullptr);
+// Prints the block on one sheet: the user picks the printer (the first call
+// in a process preselects the default one, later calls the last choice, and
+// "Save as PDF..." writes the page to a file); the title (null: the
+// window's) at (leftInches, topInches), the picture widthInches wide below
+// it, its height in proportion. A cancelled dialog prints nothing.
+VEK_API void printimage(const char* title = nullptr, double widthInches = 7.0,
+                        double leftInches = 0.75, double topInches = 0.75, int left = 0,
+                        int top = 0, int right = 2147483647, int bottom = 2147483647,
+                        bool active = true, HWND hwnd = nullptr);
+
+// ===== 13. Picture files ====================================================
 
 // Draws a picture file (BMP, GIF, JPEG, PNG, icon or cursor, enhanced
 // metafile or metafile; recognised by its contents) stretched into the
