@@ -1,10 +1,14 @@
-// Bitmap files and the packed DIBs inside icons: a bounded reader of the
-// information header, colour table and rows, in checked 64-bit arithmetic.
-// Depends on decoders.h.
+// Bitmap files, through the drawing layer's reader of them, and the packed
+// DIBs inside icons: a bounded reader of the information header, colour
+// table, rows and AND mask, in checked 64-bit arithmetic.
+// Depends on decoders.h and the drawing layer's DIB services (platform/gdi/dib.h).
 #include <algorithm>
 #include <array>
 #include <span>
 
+#include "platform/gdi/dib.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
 #include "platform/picture/decoders.h"
 
 namespace platform::picture {
@@ -251,15 +255,34 @@ std::optional<Image> DecodeDib(const std::uint8_t* dib, std::size_t size, std::s
   return image;
 }
 
-// File header: "BM", file size, two reserved words, offset of the rows.
+// Bitmap files go through the drawing layer's bounded reader of bitmap
+// files (every header version, masks, run-length coding, top-down rows)
+// and become a bitmap of the drawing layer, whose pixels are the picture's.
+// The alpha of 32-bit files is not read: bitmaps draw opaque.
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size) {
   if (!LooksLikeBmp(data, size)) return std::nullopt;
-  ByteReader r(data, size);
-  std::uint32_t offset = 0;
-  if (!r.skip(10) || !r.u32le(&offset)) return std::nullopt;
-  // Writers that leave the offset 0 mean "right after the colour table".
-  if (offset != 0 && (offset < 14 || offset > size)) return std::nullopt;
-  return DecodeDib(data + 14, size - 14, offset == 0 ? 0 : offset - 14, false);
+  HGLOBAL dib = ReadDIBFromBytes(data, size);
+  if (dib == nullptr) return std::nullopt;
+  std::optional<Image> image;
+  const void* packed = GlobalLock(dib);
+  DibRef ref;
+  if (packed != nullptr && PackedDibRef(packed, GlobalSize(dib), &ref)) {
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HBITMAP bitmap = CreateDIBitmap(dc, ref);
+    if (bitmap != nullptr && bitmap->pixels != nullptr) {
+      image = MakeImage(bitmap->width, bitmap->height, Fill::kUninitialized);
+      for (int y = 0; image && y < image->height; ++y) {
+        const std::uint32_t* from = bitmap->row(y);
+        std::uint32_t* to = image->row(y);
+        for (int x = 0; x < image->width; ++x) to[x] = 0xFF000000u | from[x];
+      }
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+  return image;
 }
 
 }  // namespace platform::picture
