@@ -115,7 +115,8 @@ Player::Player(HDC hdc, const RECT& target) : dc_(hdc) {
 Player::~Player() {
   SelectObject(dc_, old_pen_);
   SelectObject(dc_, old_brush_);
-  if (old_font_ != nullptr) SelectObject(dc_, old_font_);
+  // A context without a font of its own holds the stock one.
+  SelectObject(dc_, old_font_ != nullptr ? old_font_ : GetStockObject(SYSTEM_FONT));
   platform::SetTextColor(dc_, old_text_);
   platform::SetBkColor(dc_, old_bk_);
   platform::SetBkMode(dc_, old_bk_mode_);

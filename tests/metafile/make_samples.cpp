@@ -5,8 +5,8 @@
 // mapping modes, 32-bit points) the metafile twin says with geometry worked
 // out here. Run by make_references.sh; depends on libuemf only.
 #include <uemf.h>
-#include <uwmf.h>
 #include <uemf_utf.h>
+#include <uwmf.h>
 
 #include <cmath>
 #include <cstdio>
@@ -136,7 +136,8 @@ class Twin {
         p16.push_back(P16(std::lround(p.x), std::lround(p.y)));
       }
     }
-    Emf(U_EMRPOLYPOLYGON_set(R32(0, 0, 0, 0), counts.size(), counts.data(), p32.size(), p32.data()));
+    Emf(U_EMRPOLYPOLYGON_set(R32(0, 0, 0, 0), counts.size(), counts.data(), p32.size(),
+                             p32.data()));
     Wmf(U_WMRPOLYPOLYGON_set(counts16.size(), counts16.data(), p16.data()));
   }
   void SetPixel(int x, int y, U_COLORREF c) {
@@ -187,9 +188,9 @@ class Twin {
   void Font(int height, const char* face) {
     font_height_ = height;
     uint16_t* wface = U_Utf8ToUtf16le(face, 0, nullptr);
-    U_LOGFONT lf = logfont_set(-height, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET,
-                               U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY,
-                               U_DEFAULT_PITCH, wface);
+    U_LOGFONT lf =
+        logfont_set(-height, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                    U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, wface);
     free(wface);
     U_LOGFONT_PANOSE elf =
         logfont_panose_set(lf, nullptr, nullptr, 0, panose_set(0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
@@ -214,12 +215,13 @@ class Twin {
     // The advances libuemf estimates for the font's height (the format needs some).
     uint32_t* dx = dx_set(-font_height_, U_FW_NORMAL, n);
     char* t = emrtext_set(U_POINTL{x, y}, n, 2, w, U_ETO_NONE, U_RCL_DEF, dx);
+    std::vector<int16_t> dx16(dx, dx + n);
     free(dx);
     Emf(U_EMREXTTEXTOUTW_set(R32(0, 0, 0, 0), U_GM_COMPATIBLE, 1, 1,
                              reinterpret_cast<PU_EMRTEXT>(t)));
     free(t);
     free(w);
-    Wmf(U_WMRTEXTOUT_set(P16(x, y), const_cast<char*>(s)));
+    Wmf(U_WMREXTTEXTOUT_set(P16(x, y), n, 0, s, dx16.data(), R16(0, 0, 0, 0)));
   }
 
  private:
@@ -253,8 +255,8 @@ class Twin {
 };
 
 constexpr U_COLORREF kBlack{0, 0, 0, 0}, kRed{255, 0, 0, 0}, kGreen{0, 160, 0, 0},
-    kBlue{0, 0, 255, 0}, kYellow{255, 220, 0, 0}, kMagenta{200, 0, 200, 0},
-    kCyan{0, 200, 200, 0}, kOrange{255, 128, 0, 0};
+    kBlue{0, 0, 255, 0}, kYellow{255, 220, 0, 0}, kMagenta{200, 0, 200, 0}, kCyan{0, 200, 200, 0},
+    kOrange{255, 128, 0, 0};
 
 // Shapes both formats have, as libwmf draws them faithfully.
 void Shapes(const std::string& dir) {
@@ -338,7 +340,8 @@ void Clips(const std::string& dir) {
   t.Emf(U_EMRSETPOLYFILLMODE_set(U_WINDING));
   t.Brush(U_BS_SOLID, kMagenta);
   std::vector<U_POINTL> p32;
-  for (const P& p : star) p32.push_back(U_POINTL{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))});
+  for (const P& p : star)
+    p32.push_back(U_POINTL{int32_t(std::lround(p.x)), int32_t(std::lround(p.y))});
   t.Emf(U_EMRPOLYGON_set(Twin::R32(0, 0, 0, 0), p32.size(), p32.data()));
   std::vector<U_POINT16> p16;
   for (const P& p : outline) p16.push_back(Twin::P16(std::lround(p.x), std::lround(p.y)));
@@ -397,7 +400,8 @@ void Enhanced(const std::string& dir) {
     std::vector<U_POINT16> sq;
     for (P p : {P{560, 120}, P{720, 120}, P{720, 280}, P{560, 280}}) {
       const double x = p.x - 640, y = p.y - 200;
-      sq.push_back(Twin::P16(std::lround(640 + x * cs - y * sn), std::lround(200 + x * sn + y * cs)));
+      sq.push_back(
+          Twin::P16(std::lround(640 + x * cs - y * sn), std::lround(200 + x * sn + y * cs)));
     }
     t.Wmf(U_WMRPOLYGON_set(sq.size(), sq.data()));
   }
@@ -443,11 +447,14 @@ void Many(const std::string& dir) {
         t.Ellipse(x, y, x + w, y + h);
         break;
       case 2:
-        t.Polyline({{double(x), double(y)}, {double(x + w), double(y + h)}, {double(x), double(y + h)}},
-                   true);
+        t.Polyline(
+            {{double(x), double(y)}, {double(x + w), double(y + h)}, {double(x), double(y + h)}},
+            true);
         break;
       default:
-        t.Polygon({{double(x), double(y)}, {double(x + w), double(y)}, {double(x + w / 2), double(y + h)}},
+        t.Polygon({{double(x), double(y)},
+                   {double(x + w), double(y)},
+                   {double(x + w / 2), double(y + h)}},
                   true);
         break;
     }

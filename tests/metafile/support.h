@@ -90,7 +90,7 @@ inline Image Play(const std::vector<std::uint8_t>& bytes, int w, int h) {
 // smoothing of another renderer and hatch phases move a mean a little; a
 // shape missing or misplaced moves it by most of the colour range.
 struct Difference {
-  int worst = 0;       // largest mean difference of one channel, 0..255
+  int worst = 0;  // largest mean difference of one channel, 0..255
   int worst_x = 0, worst_y = 0;
   int bad_blocks = 0;  // blocks whose difference exceeds the limit
 };
