@@ -30,6 +30,10 @@ struct Sample {
   const char* reference;
 };
 
+void PrintTo(const Sample& s, std::ostream* os) {
+  *os << s.file;
+}
+
 class AgainstReference : public testing::TestWithParam<Sample> {};
 
 TEST_P(AgainstReference, MatchesBlockByBlock) {
@@ -76,7 +80,7 @@ std::vector<std::size_t> WmfRecordsOf(const std::vector<std::uint8_t>& b, unsign
   std::vector<std::size_t> at;
   for (std::size_t i = 22 + 18; i + 6 <= b.size();) {
     const std::size_t words = b[i] | b[i + 1] << 8 | b[i + 2] << 16;
-    if ((b[i + 4] | b[i + 5] << 8) == fn) at.push_back(i);
+    if (unsigned(b[i + 4] | b[i + 5] << 8) == fn) at.push_back(i);
     if (words < 3) break;
     i += 2 * words;
   }
