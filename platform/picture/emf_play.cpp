@@ -537,9 +537,19 @@ void PlayRecord(std::uint32_t type, const ByteView& r, Player& p) {
         ++p.skipped;
         break;
       }
-      const double sw = type == kStretchBlt ? r.I32(100) : w;
-      const double sh = type == kStretchBlt ? r.I32(104) : h;
-      p.Bitmap(img, r.I32(44), r.I32(48), sw, sh, dest, rop);
+      // The source block is in the source context's logical units, which
+      // its transform (scale and offset) takes to the bitmap's pixels.
+      double sx = r.I32(44), sy = r.I32(48);
+      double sw = type == kStretchBlt ? r.I32(100) : w;
+      double sh = type == kStretchBlt ? r.I32(104) : h;
+      const double m11 = r.F32(52), m22 = r.F32(64), dx = r.F32(68), dy = r.F32(72);
+      if (std::isfinite(m11 + m22 + dx + dy) && m11 != 0 && m22 != 0) {
+        sx = sx * m11 + dx;
+        sy = sy * m22 + dy;
+        sw *= m11;
+        sh *= m22;
+      }
+      p.Bitmap(img, sx, sy, sw, sh, dest, rop);
       break;
     }
     case kStretchDiBits:

@@ -998,6 +998,13 @@ void Player::FinishPath(bool fill, bool stroke) {
   path_.clear();
   path_closed_.clear();
   figure_open_ = false;
+  // A figure of a lone point (a move with nothing after it) draws nothing.
+  for (std::size_t i = rings.size(); i-- > 0;) {
+    if (rings[i].size() < 2) {
+      rings.erase(rings.begin() + static_cast<long>(i));
+      closed.erase(closed.begin() + static_cast<long>(i));
+    }
+  }
   if (rings.empty()) return;
   const bool fills = fill && BrushVisible(), strokes = stroke && PenVisible();
   if (!fills && !strokes) return;

@@ -122,8 +122,10 @@ bool Dib(const ByteView& r, std::uint64_t at, DibImage* img) {
   if (bits <= 8) {
     const std::uint32_t used = hsize >= 40 ? rest.U32(32) : 0;
     table = (used != 0 && used < (1u << bits) ? used : (1u << bits)) * (hsize == 12 ? 3u : 4u);
-  } else if (hsize == 40 && rest.U32(16) == 3) {
-    table = 12;  // the bit-field masks
+  } else {
+    if (hsize == 40 && rest.U32(16) == 3) table = 12;  // the bit-field masks
+    // Deeper bitmaps may still carry a table (a palette hint) before the bits.
+    if (hsize >= 40) table += std::uint64_t{rest.U32(32)} * 4;
   }
   const std::uint64_t head = std::uint64_t{hsize} + table;
   if (rest.failed() || head > rest.size()) return false;

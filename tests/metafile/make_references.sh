@@ -10,7 +10,7 @@ trap 'rm -rf "$tmp"' EXIT
 c++ -std=c++20 -O1 -o "$tmp/make_samples" "$here/make_samples.cpp" -luemf
 "$tmp/make_samples" "$here/data"
 rm -f "$here/data/many.emf" "$here/data/many.wmf"  # the benchmark writes its own
-for scene in shapes clips enhanced text curves; do
+for scene in shapes clips enhanced text curves brushes; do
   wmf2gd --maxwidth=400 --maxheight=200 --maxsize -o "$here/data/${scene}_ref.png" \
     "$here/data/$scene.wmf" >/dev/null 2>&1
 done

@@ -161,27 +161,75 @@ class Twin {
     Wmf(U_WMRSETPOLYFILLMODE_set(mode));
   }
 
-  // A 24-bit bitmap of w x h pixels (rgb top row first) stretched over a box.
-  void Image(int w, int h, const std::vector<uint32_t>& rgb, int l, int t, int dw, int dh) {
-    const int stride = (w * 3 + 3) & ~3;
-    std::vector<char> px(static_cast<size_t>(stride) * h);
-    for (int y = 0; y < h; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const uint32_t c = rgb[static_cast<size_t>(y) * w + x];
-        char* q = &px[static_cast<size_t>(h - 1 - y) * stride + 3 * x];  // bottom-up
-        q[0] = char(c & 0xFF);
-        q[1] = char((c >> 8) & 0xFF);
-        q[2] = char((c >> 16) & 0xFF);
-      }
-    }
+  // A 24-bit bitmap of w x h pixels (rgb top row first) put over a box: by
+  // the stretching records (0), a block transfer (1) or a stretching one (2).
+  void Image(int w, int h, const std::vector<uint32_t>& rgb, int l, int t, int dw, int dh,
+             int how = 0) {
+    std::vector<char> px = Dib24(w, h, rgb);
     U_BITMAPINFOHEADER bih = bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB, px.size(), 0, 0, 0, 0);
     PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
-    Emf(U_EMRSTRETCHDIBITS_set(R32(0, 0, 0, 0), U_POINTL{l, t}, U_POINTL{dw, dh}, U_POINTL{0, 0},
-                               U_POINTL{w, h}, U_DIB_RGB_COLORS, U_SRCCOPY, bmi, px.size(),
-                               px.data()));
-    Wmf(U_WMRSTRETCHDIB_set(P16(l, t), P16(dw, dh), P16(0, 0), P16(w, h), U_DIB_RGB_COLORS,
-                            U_SRCCOPY, bmi, px.size(), px.data()));
+    const U_XFORM one = xform_set(1, 0, 0, 1, 0, 0);
+    const U_RECTL none = R32(0, 0, 0, 0);
+    if (how == 0) {
+      Emf(U_EMRSTRETCHDIBITS_set(none, U_POINTL{l, t}, U_POINTL{dw, dh}, U_POINTL{0, 0},
+                                 U_POINTL{w, h}, U_DIB_RGB_COLORS, U_SRCCOPY, bmi, px.size(),
+                                 px.data()));
+      Wmf(U_WMRSTRETCHDIB_set(P16(l, t), P16(dw, dh), P16(0, 0), P16(w, h), U_DIB_RGB_COLORS,
+                              U_SRCCOPY, bmi, px.size(), px.data()));
+    } else if (how == 1) {  // the source block is the destination's size
+      Emf(U_EMRBITBLT_set(none, U_POINTL{l, t}, U_POINTL{dw, dh}, U_POINTL{0, 0}, one,
+                          U_COLORREF{255, 255, 255, 0}, U_DIB_RGB_COLORS, U_SRCCOPY, bmi, px.size(),
+                          px.data()));
+      Wmf(U_WMRDIBBITBLT_set(P16(l, t), P16(dw, dh), P16(0, 0), U_SRCCOPY, bmi, px.size(),
+                             px.data()));
+    } else {
+      Emf(U_EMRSTRETCHBLT_set(none, U_POINTL{l, t}, U_POINTL{dw, dh}, U_POINTL{0, 0},
+                              U_POINTL{w, h}, one, U_COLORREF{255, 255, 255, 0}, U_DIB_RGB_COLORS,
+                              U_SRCCOPY, bmi, px.size(), px.data()));
+      Wmf(U_WMRDIBSTRETCHBLT_set(P16(l, t), P16(dw, dh), P16(0, 0), P16(w, h), U_SRCCOPY, bmi,
+                                 px.size(), px.data()));
+    }
     free(bmi);
+  }
+
+  // Brushes from bitmaps: a colour pattern in both; a monochrome brush in
+  // the enhanced file, whose twin is a two-colour pattern of black and white
+  // (what the monochrome brush shows in black text on white).
+  void PatternBrush(int w, int h, const std::vector<uint32_t>& rgb, bool mono) {
+    std::uint32_t ih = 0, iw = 0;
+    if (mono) {
+      const int stride = ((w + 31) / 32) * 4;
+      std::vector<char> bits(static_cast<size_t>(stride) * h, 0);
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          if (rgb[static_cast<size_t>(y) * w + x] != 0) {
+            bits[static_cast<size_t>(h - 1 - y) * stride + x / 8] |= char(0x80 >> (x % 8));
+          }
+        }
+      }
+      U_RGBQUAD table[2] = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
+      U_BITMAPINFOHEADER bih = bitmapinfoheader_set(w, h, 1, 1, U_BI_RGB, bits.size(), 0, 0, 2, 0);
+      PU_BITMAPINFO bmi = bitmapinfo_set(bih, table);
+      Emf(createmonobrush_set(&ih, eht_, U_DIB_RGB_COLORS, bmi, bits.size(), bits.data()));
+      Wmf(wcreatedibpatternbrush_srcdib_set(&iw, wht_, U_DIB_RGB_COLORS, bmi, bits.size(),
+                                            bits.data()));
+      free(bmi);
+    } else {
+      std::vector<char> px = Dib24(w, h, rgb);
+      U_BITMAPINFOHEADER bih = bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB, px.size(), 0, 0, 0, 0);
+      PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
+      Emf(createdibpatternbrushpt_set(&ih, eht_, U_DIB_RGB_COLORS, bmi, px.size(), px.data()));
+      Wmf(wcreatedibpatternbrush_srcdib_set(&iw, wht_, U_DIB_RGB_COLORS, bmi, px.size(),
+                                            px.data()));
+      free(bmi);
+    }
+    Emf(selectobject_set(ih, eht_));
+    if (emf_brush_) Emf(deleteobject_set(&emf_brush_, eht_));
+    emf_brush_ = ih;
+    Wmf(wselectobject_set(iw, wht_));
+    if (wmf_brush_set_) Wmf(wdeleteobject_set(&wmf_brush_, wht_));
+    wmf_brush_ = iw;
+    wmf_brush_set_ = true;
   }
 
   // Text in the default-ish font: the wide form in the enhanced file.
@@ -205,7 +253,7 @@ class Twin {
     Wmf(wselectobject_set(iw, wht_));
     free(uf);
   }
-  void Text(int x, int y, const char* s, U_COLORREF color) {
+  void Text(int x, int y, const char* s, U_COLORREF color, bool wide = true) {
     Emf(U_EMRSETTEXTCOLOR_set(color));
     Wmf(U_WMRSETTEXTCOLOR_set(color));
     Emf(U_EMRSETBKMODE_set(U_TRANSPARENT));
@@ -214,17 +262,33 @@ class Twin {
     const uint32_t n = std::strlen(s);
     // The advances libuemf estimates for the font's height (the format needs some).
     uint32_t* dx = dx_set(-font_height_, U_FW_NORMAL, n);
-    char* t = emrtext_set(U_POINTL{x, y}, n, 2, w, U_ETO_NONE, U_RCL_DEF, dx);
+    char* t =
+        wide ? emrtext_set(U_POINTL{x, y}, n, 2, w, U_ETO_NONE, U_RCL_DEF, dx)
+             : emrtext_set(U_POINTL{x, y}, n, 1, const_cast<char*>(s), U_ETO_NONE, U_RCL_DEF, dx);
     std::vector<int16_t> dx16(dx, dx + n);
     free(dx);
-    Emf(U_EMREXTTEXTOUTW_set(R32(0, 0, 0, 0), U_GM_COMPATIBLE, 1, 1,
-                             reinterpret_cast<PU_EMRTEXT>(t)));
+    Emf((wide ? U_EMREXTTEXTOUTW_set : U_EMREXTTEXTOUTA_set)(R32(0, 0, 0, 0), U_GM_COMPATIBLE, 1, 1,
+                                                             reinterpret_cast<PU_EMRTEXT>(t)));
     free(t);
     free(w);
     Wmf(U_WMREXTTEXTOUT_set(P16(x, y), n, 0, s, dx16.data(), R16(0, 0, 0, 0)));
   }
 
  private:
+  static std::vector<char> Dib24(int w, int h, const std::vector<uint32_t>& rgb) {
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<char> px(static_cast<size_t>(stride) * h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = rgb[static_cast<size_t>(y) * w + x];
+        char* q = &px[static_cast<size_t>(h - 1 - y) * stride + 3 * x];  // bottom-up
+        q[0] = char(c & 0xFF);
+        q[1] = char((c >> 8) & 0xFF);
+        q[2] = char((c >> 16) & 0xFF);
+      }
+    }
+    return px;
+  }
   void Poly(const std::vector<P>& pts, bool small, bool closed) {
     std::vector<U_POINTL> p32;
     std::vector<U_POINT16> p16;
@@ -325,6 +389,14 @@ void Clips(const std::string& dir) {
   }
   t.Image(40, 20, img, 440, 40, 80, 40);
   t.Image(40, 20, img, 560, 40, 160, 80);  // and enlarged twice
+  // The same at twice the resolution by a block transfer (80 x 40 source
+  // pixels onto 80 x 40 units), and stretched by the stretching transfer.
+  std::vector<uint32_t> big(80 * 40);
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 80; ++x) big[static_cast<size_t>(y) * 80 + x] = img[(y / 2) * 40 + x / 2];
+  }
+  t.Image(80, 40, big, 140, 220, 80, 40, 1);
+  t.Image(40, 20, img, 260, 220, 120, 80, 2);
   // A five-pointed star: the winding fill fills its centre too. The metafile
   // twin draws the star's outline, which is what that fill covers.
   std::vector<P> star, outline;
@@ -346,6 +418,27 @@ void Clips(const std::string& dir) {
   std::vector<U_POINT16> p16;
   for (const P& p : outline) p16.push_back(Twin::P16(std::lround(p.x), std::lround(p.y)));
   t.Wmf(U_WMRPOLYGON_set(p16.size(), p16.data()));
+}
+
+// Hatches of every style, a colour pattern brush and a monochrome one.
+void Brushes(const std::string& dir) {
+  Twin t(dir, "brushes");
+  t.Pen(U_PS_SOLID, 0, kBlack);
+  for (int i = 0; i < 6; ++i) {
+    t.Brush(U_BS_HATCHED, i % 2 ? kRed : kBlue, i);
+    t.Rectangle(20 + 130 * i, 20, 140 + 130 * i, 160);
+  }
+  std::vector<uint32_t> checker(64), stripes(64);
+  for (int i = 0; i < 64; ++i) {
+    checker[i] = ((i % 8) / 4 == (i / 8) / 4) ? 0xFF0000 : 0xFFDC00;
+    stripes[i] = (i / 8) % 4 < 2 ? 0 : 0xFFFFFF;
+  }
+  t.PatternBrush(8, 8, checker, false);
+  t.Rectangle(20, 200, 260, 380);
+  t.Emf(U_EMRSETTEXTCOLOR_set(kBlack));
+  t.Emf(U_EMRSETBKCOLOR_set(U_COLORREF{255, 255, 255, 0}));
+  t.PatternBrush(8, 8, stripes, true);
+  t.Rectangle(300, 200, 540, 380);
 }
 
 P Bez(P a, P b, P c, P d, double t) {
@@ -424,7 +517,7 @@ void Text(const std::string& dir) {
   t.Emf(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
   t.Wmf(U_WMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
   t.Text(40, 40, "Metafile", kBlue);
-  t.Text(400, 240, "text", kRed);
+  t.Text(400, 240, "text", kRed, false);  // the 8-bit form in the enhanced file
 }
 
 // A large scene for the benchmark: 10,000 drawing records.
@@ -468,6 +561,7 @@ int main(int argc, char** argv) {
   Shapes(dir);
   Curves(dir);
   Clips(dir);
+  Brushes(dir);
   Enhanced(dir);
   Text(dir);
   Many(dir);

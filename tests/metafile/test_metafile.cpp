@@ -54,6 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, AgainstReference,
                                          Sample{"shapes.emf", "shapes_ref.png"},
                                          Sample{"clips.wmf", "clips_ref.png"},
                                          Sample{"clips.emf", "clips_ref.png"},
+                                         Sample{"brushes.wmf", "brushes_ref.png"},
+                                         Sample{"brushes.emf", "brushes_ref.png"},
                                          Sample{"enhanced.emf", "enhanced_ref.png"},
                                          Sample{"enhanced.wmf", "enhanced_ref.png"}),
                          [](const testing::TestParamInfo<Sample>& info) {
