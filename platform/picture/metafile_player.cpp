@@ -25,6 +25,10 @@ constexpr double kNativeShapeLimit = 1 << 14;
 constexpr int kMaxPenWidth = 1 << 14;
 constexpr std::size_t kMaxSavedStates = 4096;
 constexpr std::uint32_t kMaxClassicObjects = 0xFFFF;
+// Polygons with more points than this are filled here: the drawing layer's
+// scan keeps its crossings in order by insertion, which a file of many
+// crossing edges turns quadratic.
+constexpr std::size_t kLayerPolygonLimit = 4096;
 
 long long ToPixel(double v) {
   if (!std::isfinite(v)) return 0;
@@ -630,7 +634,7 @@ void Player::Draw(Rings rings, bool closed, bool fill, bool stroke) {
   ++calls;
   ApplyClip();
   if (fills && strokes && rings.size() == 1 && st_.poly_fill == kAlternate &&
-      rings[0].size() >= 3) {
+      rings[0].size() >= 3 && rings[0].size() <= kLayerPolygonLimit) {
     std::vector<POINT> pts;
     pts.reserve(rings[0].size());
     for (const DPoint& p : rings[0]) pts.push_back(ToPoint(p));
@@ -647,8 +651,10 @@ void Player::Draw(Rings rings, bool closed, bool fill, bool stroke) {
 // through the first ring's first point, each joining edge run there and back
 // so that it adds nothing to the parity. Winding fills are scanned here.
 void Player::FillRings(const Rings& rings, int mode) {
-  if (mode == kWinding) {
-    FillSpans(rings);
+  std::size_t points = 0;
+  for (const auto& ring : rings) points += ring.size();
+  if (mode == kWinding || points > kLayerPolygonLimit) {
+    FillSpans(rings, mode == kWinding);
     return;
   }
   std::vector<POINT> pts;
@@ -669,9 +675,9 @@ void Player::FillRings(const Rings& rings, int mode) {
   platform::Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
 }
 
-// Non-zero winding: pixel centres strictly inside, row by row within the
-// clip, painted as one-row rectangles with the brush.
-void Player::FillSpans(const Rings& rings) {
+// Pixel centres strictly inside (non-zero winding, or odd crossings), row by
+// row within the clip, painted as one-row rectangles with the brush.
+void Player::FillSpans(const Rings& rings, bool winding) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -697,19 +703,26 @@ void Player::FillSpans(const Rings& rings) {
   ApplyPen(false);
   ApplyBrush(true);
   HBRUSH brush = dc_->brush;
+  // Edges by their top; a row looks only at the edges that cross it.
+  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+  std::vector<const Edge*> active;
+  std::size_t next = 0;
   std::vector<std::pair<double, int>> xs;
   for (long long y = y0; y < y1; ++y) {
     xs.clear();
     const double yc = static_cast<double>(y);
-    for (const Edge& e : edges) {
-      if (yc < e.y0 || yc >= e.y1) continue;
-      xs.emplace_back(e.x0 + (yc - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+    while (next < edges.size() && edges[next].y0 <= yc) active.push_back(&edges[next++]);
+    active.erase(
+        std::remove_if(active.begin(), active.end(), [yc](const Edge* e) { return e->y1 <= yc; }),
+        active.end());
+    for (const Edge* e : active) {
+      xs.emplace_back(e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir);
     }
     std::sort(xs.begin(), xs.end());
-    int winding = 0;
+    long long inside = 0;
     for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-      winding += xs[i].second;
-      if (winding == 0) continue;
+      inside += winding ? xs[i].second : 1;
+      if (winding ? inside == 0 : inside % 2 == 0) continue;
       const long long a = std::max(clip.left, static_cast<long long>(std::floor(xs[i].first)) + 1);
       const long long b = std::min(clip.right, static_cast<long long>(std::ceil(xs[i + 1].first)));
       if (a >= b) continue;

@@ -227,7 +227,7 @@ class Player {
   // Strokes and/or fills device rings: in a path they are added to it.
   void Draw(Rings rings, bool closed, bool fill, bool stroke);
   void FillRings(const Rings& rings, int mode);
-  void FillSpans(const Rings& rings);
+  void FillSpans(const Rings& rings, bool winding);
   void StrokeRings(const Rings& rings, const std::vector<bool>& closed);
   void FinishPath(bool fill, bool stroke);
   void AddToPath(const Rings& rings, bool closed);

@@ -203,6 +203,17 @@ const Case kCases[] = {
      [] {
        return Emf({Rec(75, {kMax, 5, 32, 1, 1, 16}), Rec(71, {0, 0, 9, 9, 1000, 1, 32})});
      }},
+    {"polygons of a hundred thousand points",
+     [] {
+       Words pts{0, 0, 0, 0, 100000};
+       std::uint32_t seed = 1;
+       for (int i = 0; i < 100000; ++i) {
+         seed = seed * 1103515245 + 12345;
+         pts.push_back(((seed >> 8) % 100) | (((seed >> 20) % 100) << 16));
+       }
+       Words even = Rec(86, pts), wind = Rec(86, pts);
+       return Emf({even, Rec(19, {2}), wind, Rec(59, {}), Rec(87, pts), Rec(62, {0, 0, 0, 0})});
+     }},
     // handles
     {"handles out of range",
      [] {
