@@ -469,4 +469,25 @@ TEST(HostileCut, LyingSizeEndsThePicture) {
   EXPECT_EQ(black, 0) << "nothing of the later rectangles";
 }
 
+// Comments (EMF+ records travel in them) are passed over without being
+// counted; a record we do not know is counted and the rest still drawn.
+TEST(Skipped, CommentsPassUnknownRecordsCount) {
+  int skipped = -1;
+  const Image img =
+      Play(Emf({Rec(70, {16, 0x2B464D45, 0x40014001, 12, 0}), Rec(0x7123, {1}), Rec(25, {0x0000FF}),
+                Rec(39, {1, 0, 0x00FF00, 0}), Rec(37, {1}), Rec(43, {10, 10, 50, 50})}),
+           100, 100, RECT{0, 0, 100, 100}, &skipped);
+  EXPECT_EQ(skipped, 1);
+  EXPECT_EQ(img.At(30, 30), 0x00FF00u);
+}
+
+// A metafile with neither a placeable header nor a window: one unit a pixel.
+TEST(Skipped, MetafileWithoutSizeDrawsOneUnitAPixel) {
+  auto b = Wmf({{0x02FC, 0, 0xFF, 0, 0}, {0x012D, 0}, {0x041B, 40, 40, 20, 20}});
+  const std::vector<std::uint8_t> bare(b.begin() + 22, b.end());
+  const Image img = Play(bare, 100, 100);
+  EXPECT_EQ(img.At(30, 30), 0xFF0000u);
+  EXPECT_EQ(img.At(45, 45), 0xFFFFFFu);
+}
+
 }  // namespace
