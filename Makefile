@@ -3,12 +3,16 @@
 #   make test   install what is missing, build, run every test; then the
 #               same tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #               and the threading tests under ThreadSanitizer
+#   make fuzz   build the fuzz targets of fuzz/ with clang, libFuzzer, ASan and
+#               UBSan, and run each for FUZZ_TIME seconds from its seeds
 # The sanitizer builds are optimised with debug information (-O2 -g, asserts
 # kept): the same checks in a fraction of the time of unoptimised builds.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all deps build demo test test-release test-asan test-tsan bench install clean
+FUZZ_TIME ?= 60
+
+.PHONY: all deps build demo test test-release test-asan test-tsan bench install clean fuzz
 
 all: build
 
@@ -26,7 +30,10 @@ demo: build
 
 test: deps test-release test-asan test-tsan
 
-test-release: build
+# Warnings fail the release build of the tests.
+test-release: deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DVEK_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 600
 
 test-asan: deps
@@ -35,7 +42,7 @@ test-asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  ctest -j $(JOBS) --output-on-failure --timeout 900 -LE slow
+	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_BUILD_BENCH=OFF \
@@ -47,9 +54,28 @@ test-tsan: deps
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+# New corpus entries go to $(BUILD)-fuzz/corpus/<name> (scratch, not the
+# repository); a crash is written to fuzz/<name>/crashes/ to be kept. Every
+# target runs even when one fails; the make fails if any did.
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVEK_FUZZ=ON \
+	  -DVEK_BUILD_TESTS=OFF -DVEK_BUILD_BENCH=OFF "-DVEK_SANITIZE=address;undefined"
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target vek_fuzzers
+	@failed=""; for dir in fuzz/*; do name=$$(basename $$dir); \
+	  [ -f $$dir/$$name.cpp ] || continue; \
+	  mkdir -p $(BUILD)-fuzz/corpus/$$name $$dir/crashes; \
+	  echo "== fuzz $$name for $(FUZZ_TIME) s"; \
+	  VEK_BACKEND=headless ASAN_OPTIONS=allocator_may_return_null=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(BUILD)-fuzz/fuzz/fuzz_$$name -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	    -artifact_prefix=$$dir/crashes/ $(BUILD)-fuzz/corpus/$$name $$dir/seeds \
+	  || failed="$$failed $$name"; done; \
+	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (inputs in fuzz/<name>/crashes/)"; exit 1; fi
+
 install: build
 	cmake --install $(BUILD)
 	@if [ "$$(id -u)" -eq 0 ] && command -v ldconfig >/dev/null; then ldconfig; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

@@ -4,11 +4,8 @@
 # `cmake --install --prefix DIR` works for any DIR.
 include(CMakePackageConfigHelpers)
 
-install(FILES graphics/winvek.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-if(EXISTS ${CMAKE_SOURCE_DIR}/graphics/winvek_testing.h)
-  install(FILES graphics/winvek_testing.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-endif()
-install(DIRECTORY data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vek OPTIONAL)
+install(FILES ${VEK_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vek)
 
 install(TARGETS vek vek_shared EXPORT vekTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -20,11 +17,6 @@ file(WRITE ${CMAKE_BINARY_DIR}/vekConfig.cmake.in [=[
 @PACKAGE_INIT@
 include(CMakeFindDependencyMacro)
 find_dependency(Threads)
-find_dependency(PkgConfig)
-pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xext)
-pkg_check_modules(FONTS REQUIRED IMPORTED_TARGET freetype2 fontconfig)
-pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
-find_library(GIF_LIBRARY gif REQUIRED)
 include("${CMAKE_CURRENT_LIST_DIR}/vekTargets.cmake")
 if(NOT TARGET vek::vek AND TARGET vek::vek_shared)
   add_library(vek::vek ALIAS vek::vek_shared)
@@ -38,6 +30,15 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/vekConfigVersion.cmake
 install(FILES ${CMAKE_BINARY_DIR}/vekConfig.cmake ${CMAKE_BINARY_DIR}/vekConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/vek)
 
+# The foreign libraries: private to the shared library (a program using it
+# needs none of their headers or link flags), named for static linking.
+set(VEK_PC_REQUIRES "x11 xext freetype2 fontconfig libpng libjpeg")
+set(VEK_PC_LIBS "-lgif -luemf")
+if(TARGET vek_print)
+  string(APPEND VEK_PC_REQUIRES " cairo cairo-pdf")
+  string(APPEND VEK_PC_LIBS " -lcups")
+endif()
+
 file(WRITE ${CMAKE_BINARY_DIR}/vek.pc.in [=[
 prefix=${pcfiledir}/../..
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
@@ -46,10 +47,10 @@ includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 Name: vek
 Description: Classic free-function graphics library (windows, shapes, text, images, keyboard and mouse)
 Version: @PROJECT_VERSION@
-Requires.private: x11 xext freetype2 fontconfig libpng
+Requires.private: @VEK_PC_REQUIRES@
 Cflags: -I${includedir}
-Libs: -L${libdir} -lvek -pthread
-Libs.private: -lgif
+Libs: -L${libdir} -lvek
+Libs.private: @VEK_PC_LIBS@ -pthread
 ]=])
 configure_file(${CMAKE_BINARY_DIR}/vek.pc.in ${CMAKE_BINARY_DIR}/vek.pc @ONLY)
 
@@ -63,9 +64,9 @@ includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 Name: vek-static
 Description: The VEK graphics library, linked statically
 Version: @PROJECT_VERSION@
-Requires: x11 xext freetype2 fontconfig libpng
+Requires: @VEK_PC_REQUIRES@
 Cflags: -I${includedir}
-Libs: ${libdir}/libvek.a -lgif -pthread
+Libs: ${libdir}/libvek.a @VEK_PC_LIBS@ -pthread
 ]=])
 configure_file(${CMAKE_BINARY_DIR}/vek-static.pc.in ${CMAKE_BINARY_DIR}/vek-static.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/vek.pc ${CMAKE_BINARY_DIR}/vek-static.pc

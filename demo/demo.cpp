@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "graphics/winvek.h"
+#include <winvek.h>
 
 namespace {
 

@@ -1,7 +1,7 @@
 // A ball bouncing in a box, drawn with double buffering: every frame is
 // drawn on the hidden page and swapbuffers shows it whole, so the screen
 // never shows a cleared page. Any key ends it.
-#include "graphics/winvek.h"
+#include <winvek.h>
 
 int main() {
   initwindow(400, 300, "Bouncing ball", 0, 0, true);  // true: double buffering

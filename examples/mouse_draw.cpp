@@ -2,7 +2,7 @@
 // right button to clear. Keys 1 to 9 choose a colour; Escape or q ends.
 // The mouse handlers run on the window's own thread, one event at a time in
 // the order they happen, so a stroke follows the pointer exactly.
-#include "graphics/winvek.h"
+#include <winvek.h>
 
 namespace {
 

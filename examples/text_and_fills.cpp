@@ -1,7 +1,7 @@
 // A showcase of text and fills: the twelve fill styles, a flood-filled
 // shape, pie slices, and the eleven fonts with their justifications.
 // Press a key to end.
-#include "graphics/winvek.h"
+#include <winvek.h>
 
 int main() {
   initwindow(640, 480, "Text and fills");

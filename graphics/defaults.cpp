@@ -1,15 +1,16 @@
 // defaults.cpp: the library's default drawing state: graphdefaults resets a
 // window's settings and the process-wide palette, and a new window is reset
 // and cleared before initwindow hands it to the program.
-// Depends on winvek_internal.h, drawing_internal.h and the platform layer.
+// Depends on the hub and on the setters and primitives of style.cpp and
+// drawing.cpp (drawing_internal.h).
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 
 #include "graphics/drawing_internal.h"
 
 using namespace platform;
 
+namespace vek {
 namespace {
 
 // Red in bits 0 to 7, green in 8 to 15, blue in 16 to 23.
@@ -24,66 +25,62 @@ constexpr COLORREF kDefaultPalette[16] = {
 // builds the library's own; the user line and fill patterns, the arc
 // coordinates, the pages' pictures, raster operations, fonts and text
 // alignment are left as they are.
-void graphdefaults() {
-  WindowData* data = VEK__GetWindowDataPtr();
-  setviewport(0, 0, data->width, data->height, 0);
+void ResetDefaults(WindowData& w, PageLock& lock) {
+  ApplyViewport(w, lock, 0, 0, w.width, w.height, 0);
   {
     // The window thread records mouse positions under this lock.
-    std::lock_guard<std::mutex> mouse(data->mouseLock);
-    data->mouseX = 0;
-    data->mouseY = 0;
+    std::lock_guard<std::mutex> mouse(w.mouseLock);
+    w.mouseX = 0;
+    w.mouseY = 0;
   }
-  data->refreshing = true;
-  std::copy(std::begin(kDefaultPalette), std::end(kDefaultPalette), VEK__Colors);
-  setbkcolor(BLACK);
-  data->drawColor = WHITE;
-  data->fillStyle = SOLID_FILL;
-  data->fillColor = WHITE;
-  {
-    VEK__PageLock lock(data);
-    for (HDC dc : data->pageDC) {
-      DeleteObject(SelectObject(dc, GetStockObject(WHITE_PEN)));
-      DeleteObject(SelectObject(dc, GetStockObject(WHITE_BRUSH)));
-      SetTextColor(dc, VEK__ToRGB(WHITE));
-    }
+  w.refreshing = true;
+  for (int i = 0; i < 16; ++i) VEK__Colors[i].store(kDefaultPalette[i], std::memory_order_relaxed);
+  ApplyBkColor(w, lock, BLACK);
+  w.drawColor = WHITE;
+  w.fillStyle = SOLID_FILL;
+  w.fillColor = WHITE;
+  for (HDC dc : w.pageDC) {
+    DeleteObject(SelectObject(dc, GetStockObject(WHITE_PEN)));
+    DeleteObject(SelectObject(dc, GetStockObject(WHITE_BRUSH)));
+    SetTextColor(dc, VEK__ToRGB(WHITE));
   }
-  data->textHorizJustify = 0;
-  data->textVertJustify = 2;
-  data->textFont = 0;
-  data->textDirection = 0;
-  data->textCharSize = 1;
-  data->textAlignMode = 2;
-  data->userMultX = 1;
-  data->userDivX = 1;
-  data->userMultY = 1;
-  data->userDivY = 1;
-  data->errorCode = grOk;
-  data->lineStyle = SOLID_LINE;
-  data->lineThickness = 1;
-  data->visualPage = 0;
-  data->activePage = data->doubleBuffer ? 1 : 0;
-  data->aspectX = 10000;
-  data->aspectY = 10000;
+  w.textHorizJustify = 0;
+  w.textVertJustify = 2;
+  w.textFont = 0;
+  w.textDirection = 0;
+  w.textCharSize = 1;
+  w.textAlignMode = 2;
+  w.userMultX = 1;
+  w.userDivX = 1;
+  w.userMultY = 1;
+  w.userDivY = 1;
+  w.errorCode = grOk;
+  w.lineStyle = SOLID_LINE;
+  w.lineThickness = 1;
+  w.visualPage = 0;
+  w.activePage = w.doubleBuffer ? 1 : 0;
+  w.aspectX = 10000;
+  w.aspectY = 10000;
 }
 
-// No operation sets the line and fill patterns or the arc coordinates before
-// their first use, and the defaults leave them alone: a new window starts
-// them at zero, so the getters report zeros until then.
-void VEK__ResetNewWindow() {
-  WindowData* data = VEK__GetWindowDataPtr();
-  data->arcX = data->arcY = 0;
-  data->arcXStart = data->arcYStart = 0;
-  data->arcXEnd = data->arcYEnd = 0;
-  data->linePattern = 0;
-  std::memset(data->fillPattern, 0, sizeof data->fillPattern);
+// The line and fill patterns and the arc coordinates start at zero (the
+// record's own initial values) and are left to their setters.
+void ResetNewWindow(WindowData& w) {
+  PageLock lock(w);
+  if (!lock.open()) return;
+  const int width = w.width;
+  const int height = w.height;
+  ResetDefaults(w, lock);
+  ApplyColor(w, lock, BLACK);
+  lock.refresh_box(DrawLine(lock, 0, 0, width - 1, height - 1));
+  ApplyFillStyle(w, lock, SOLID_FILL, BLACK);
+  lock.refresh_box(DrawBar(w, lock, 0, 0, width - 1, height - 1));
+  ApplyColor(w, lock, WHITE);
+  ApplyFillStyle(w, lock, SOLID_FILL, WHITE);
+}
 
-  const int w = data->width;
-  const int h = data->height;
-  graphdefaults();
-  setcolor(BLACK);
-  line(0, 0, w - 1, h - 1);
-  setfillstyle(SOLID_FILL, BLACK);
-  bar(0, 0, w - 1, h - 1);
-  setcolor(WHITE);
-  setfillstyle(SOLID_FILL, WHITE);
+}  // namespace vek
+
+void graphdefaults() {
+  vek::WithPages([](vek::WindowData& w, vek::PageLock& lock) { vek::ResetDefaults(w, lock); });
 }

@@ -1,15 +1,16 @@
 // images.cpp: image blocks: measure, capture and put back rectangles of the
 // active page through a caller-owned buffer of a 32-byte header (the bitmap
 // description) followed by the pixel rows in the page's own format.
-// Depends on winvek_internal.h, drawing_internal.h and the platform layer.
+// Depends on the hub and the platform layer.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include "graphics/drawing_internal.h"
+#include "graphics/winvek_internal.h"
 
 using namespace platform;
+using namespace vek;
 
 namespace {
 
@@ -108,14 +109,14 @@ DWORD put_operation(int op) {
 // size give 0.
 unsigned imagesize(int left, int top, int right, int bottom) {
   const Extent e = block_extent(left, top, right, bottom);
-  WindowData* data = VEK__GetWindowDataPtr();
-  VEK__PageLock lock(data);
-  return static_cast<unsigned>(block_bytes(lock.dc(), e));
+  return WithPages([&](WindowData&, PageLock& lock) {
+    return static_cast<unsigned>(block_bytes(lock.dc(), e));
+  });
 }
 
-void getimage(int left, int top, int right, int bottom, void* bitmap) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  VEK__PageLock lock(data);
+namespace {
+
+void get_block(PageLock& lock, int left, int top, int right, int bottom, void* bitmap) {
   HDC page = lock.dc();
   const Extent e = block_extent(left, top, right, bottom);
   // Nothing is written for a block that imagesize could not have measured.
@@ -141,6 +142,13 @@ void getimage(int left, int top, int right, int bottom, void* bitmap) {
                 pixels);
 }
 
+}  // namespace
+
+void getimage(int left, int top, int right, int bottom, void* bitmap) {
+  WithPages(
+      [&](WindowData&, PageLock& lock) { get_block(lock, left, top, right, bottom, bitmap); });
+}
+
 // The header comes from the caller and is checked before it is trusted: an
 // impossible width, height or row length draws nothing. The rows are read
 // from the buffer's own byte 32, where getimage put them, not through the
@@ -149,9 +157,7 @@ void putimage(int left, int top, const void* bitmap, int op) {
   const std::int32_t width = bitmap ? read_at<std::int32_t>(bitmap, kWidthAt) : 0;
   const std::int32_t height = bitmap ? read_at<std::int32_t>(bitmap, kHeightAt) : 0;
   const std::int32_t stride = bitmap ? read_at<std::int32_t>(bitmap, kRowBytesAt) : 0;
-  WindowData* data = VEK__GetWindowDataPtr();
-  {
-    VEK__PageLock lock(data);
+  DrawWhole([&](WindowData&, PageLock& lock) {
     HDC page = lock.dc();
     const std::int64_t needed = width > 0 ? row_bytes(page, width) : 0;
     const bool valid = width > 0 && height > 0 && stride >= needed &&
@@ -184,7 +190,7 @@ void putimage(int left, int top, const void* bitmap, int op) {
         BitBlt(page, left, top, width, height, block.dc(), 0, 0, rop);
       }
     }
-    // Asked for every operation, also when nothing was drawn.
-    VEK__RefreshWhole(data);
-  }
+    // The whole-window refresh is asked for every operation, also when
+    // nothing was drawn.
+  });
 }

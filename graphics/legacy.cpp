@@ -1,10 +1,13 @@
 // legacy.cpp: the classic driver entry mapped onto windows: initgraph turns a
 // driver and a mode into a window size, the driver and mode queries answer
 // fixed values, and the error code and aspect ratio live in the window record.
-// Depends on winvek_internal.h and drawing_internal.h.
+// Depends on the hub, the window opening of windows.cpp and the defaults
+// and clearing of defaults.cpp and drawing.cpp (drawing_internal.h).
 #include <cstdio>
 
 #include "graphics/drawing_internal.h"
+
+using namespace vek;
 
 namespace {
 
@@ -91,8 +94,10 @@ void initgraph(int* driver, int* mode, const char* /*path*/) {
   }
   const bool known = d >= 0 && d <= 10;
   const Size size = mode_size(known ? d : CGA, m);
-  initwindow(size.width, size.height, "Windows VEK", 0, 0, false, true);
-  if (!known) VEK__GetWindowDataPtr()->errorCode = grInvalidDriver;
+  const int n = OpenWindow(size.width, size.height, "Windows VEK", 0, 0, false, true);
+  if (known) return;
+  // On the window just opened, not on whatever is current by now.
+  if (std::shared_ptr<WindowData> w = WindowRecord(n)) w->errorCode = grInvalidDriver;
 }
 
 void detectgraph(int* driver, int* mode) {
@@ -138,8 +143,10 @@ void getmoderange(int driver, int* lowest, int* highest) {
 }
 
 void setgraphmode(int /*mode*/) {
-  graphdefaults();
-  cleardevice();
+  WithPages([](WindowData& w, PageLock& lock) {
+    ResetDefaults(w, lock);
+    ClearDevice(w, lock);
+  });
 }
 
 void restorecrtmode() {}

@@ -3,4 +3,8 @@
 // the command. Depends on the window record.
 #include "graphics/winvek_internal.h"
 
-void VEK__SystemCommand(WindowData* data, int command) {}
+namespace vek {
+
+void VEK__SystemCommand(WindowData& data, int command) {}
+
+}  // namespace vek

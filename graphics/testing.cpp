@@ -1,6 +1,6 @@
 // The testing interface: input injected into windows by number, waiting
 // for a window to be idle, and reading back what its screen shows.
-// Depends on winvek_internal.h and the window core's inspection services.
+// Depends on the hub and the window core's inspection services.
 #include "graphics/winvek_testing.h"
 
 #include "graphics/winvek_internal.h"
@@ -12,7 +12,7 @@ namespace vektest {
 namespace {
 
 bool Post(int window, UINT message, WPARAM wparam, LPARAM lparam, int character = -1) {
-  HWND hwnd = VEK__WindowHandle(window);
+  HWND hwnd = vek::WindowHandle(window);
   if (hwnd == nullptr) return false;
   return PostInputMessageTo(MSG{hwnd, message, wparam, lparam, 0, {0, 0}, character}) != FALSE;
 }
@@ -43,12 +43,12 @@ bool inject_syscommand(int window, int id) {
 }
 
 bool wait_idle(int window, int timeout_ms) {
-  HWND hwnd = VEK__WindowHandle(window);
+  HWND hwnd = vek::WindowHandle(window);
   return hwnd != nullptr && WaitWindowIdle(hwnd, timeout_ms);
 }
 
 bool screen_rect(int window, int x, int y, int width, int height, std::vector<unsigned>& out) {
-  HWND hwnd = VEK__WindowHandle(window);
+  HWND hwnd = vek::WindowHandle(window);
   std::vector<std::uint32_t> screen;
   int sw = 0, sh = 0;
   if (hwnd == nullptr || width < 0 || height < 0 || !ReadWindowScreen(hwnd, screen, sw, sh)) {
@@ -71,7 +71,7 @@ unsigned screen_pixel(int window, int x, int y) {
 }
 
 long paint_count(int window) {
-  HWND hwnd = VEK__WindowHandle(window);
+  HWND hwnd = vek::WindowHandle(window);
   return hwnd == nullptr ? 0 : WindowPaintCount(hwnd);
 }
 

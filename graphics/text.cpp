@@ -1,7 +1,7 @@
 // text.cpp: fonts and text settings (the eleven fonts, character sizes,
 // user factors, directions and justification, applied to the four pages),
 // text output and measurement, and the output stream vekout.
-// Depends on winvek_internal.h and the platform layer's fonts and text.
+// Depends on the hub and the platform layer's fonts and text.
 //
 // Sections: 1 tables  2 fonts and alignment  3 settings  4 output  5 streams
 
@@ -18,11 +18,13 @@
 #include "platform/gdi/gdi.h"
 
 using namespace platform;
+using namespace vek;
 
 std::ostringstream vekout;
 
 // ===== 1. Tables =============================================================
 
+namespace vek {
 namespace {
 
 constexpr int kFonts = 11;
@@ -43,140 +45,23 @@ struct CharCell {
   int height;  // cell height
 };
 
-// Per font, per character size 0 to 10.
-const CharCell font_metrics[kFonts][kSizes] = {
-    // 0: Console
-    {{0, 0},
-     {8, 8},
-     {16, 16},
-     {24, 24},
-     {32, 32},
-     {40, 40},
-     {48, 48},
-     {56, 56},
-     {64, 64},
-     {72, 72},
-     {80, 80}},
-    // 1: Times New Roman
-    {{0, 0},
-     {13, 18},
-     {14, 20},
-     {16, 23},
-     {22, 31},
-     {29, 41},
-     {36, 51},
-     {44, 62},
-     {55, 77},
-     {66, 93},
-     {88, 124}},
-    // 2: Small Fonts
-    {{0, 0},
-     {3, 5},
-     {4, 6},
-     {4, 6},
-     {6, 9},
-     {8, 12},
-     {10, 15},
-     {12, 18},
-     {15, 22},
-     {18, 27},
-     {24, 36}},
-    // 3: MS Sans Serif
-    {{0, 0},
-     {11, 19},
-     {12, 21},
-     {14, 24},
-     {19, 32},
-     {25, 42},
-     {31, 53},
-     {38, 64},
-     {47, 80},
-     {57, 96},
-     {76, 128}},
-    // 4: Arial
-    {{0, 0},
-     {13, 19},
-     {14, 21},
-     {16, 24},
-     {22, 32},
-     {29, 42},
-     {36, 53},
-     {44, 64},
-     {55, 80},
-     {66, 96},
-     {88, 128}},
-    // 5: Script
-    {{0, 0},
-     {11, 19},
-     {12, 21},
-     {14, 24},
-     {19, 32},
-     {25, 42},
-     {31, 53},
-     {38, 64},
-     {47, 80},
-     {57, 96},
-     {76, 128}},
-    // 6: Times New Roman
-    {{0, 0},
-     {11, 19},
-     {12, 21},
-     {14, 24},
-     {19, 32},
-     {25, 42},
-     {31, 53},
-     {38, 64},
-     {47, 80},
-     {57, 96},
-     {76, 128}},
-    // 7: Script
-    {{0, 0},
-     {13, 18},
-     {14, 20},
-     {16, 23},
-     {22, 31},
-     {29, 41},
-     {36, 51},
-     {44, 62},
-     {55, 77},
-     {66, 93},
-     {88, 124}},
-    // 8: Courier New
-    {{0, 0},
-     {11, 19},
-     {12, 21},
-     {14, 24},
-     {19, 32},
-     {25, 42},
-     {31, 53},
-     {38, 64},
-     {47, 80},
-     {57, 96},
-     {76, 128}},
-    // 9: Times New Roman
-    {{0, 0},
-     {11, 19},
-     {12, 21},
-     {14, 24},
-     {19, 32},
-     {25, 42},
-     {31, 53},
-     {38, 64},
-     {47, 80},
-     {57, 96},
-     {76, 128}},
-    // 10: Courier New Bold
-    {{0, 0},
-     {11, 19},
-     {12, 21},
-     {14, 24},
-     {19, 32},
-     {25, 42},
-     {31, 53},
-     {38, 64},
-     {47, 80},
-     {57, 96},
-     {76, 128}},
+// Cell sizes by character size 0 to 10; the fonts share five rows.
+using SizeRow = CharCell[kSizes];
+constexpr SizeRow kConsoleCells = {{0, 0},   {8, 8},   {16, 16}, {24, 24}, {32, 32}, {40, 40},
+                                   {48, 48}, {56, 56}, {64, 64}, {72, 72}, {80, 80}};
+constexpr SizeRow kSerifCells = {{0, 0},   {13, 18}, {14, 20}, {16, 23}, {22, 31}, {29, 41},
+                                 {36, 51}, {44, 62}, {55, 77}, {66, 93}, {88, 124}};
+constexpr SizeRow kSmallCells = {{0, 0},   {3, 5},   {4, 6},   {4, 6},   {6, 9},  {8, 12},
+                                 {10, 15}, {12, 18}, {15, 22}, {18, 27}, {24, 36}};
+constexpr SizeRow kSansCells = {{0, 0},   {11, 19}, {12, 21}, {14, 24}, {19, 32}, {25, 42},
+                                {31, 53}, {38, 64}, {47, 80}, {57, 96}, {76, 128}};
+constexpr SizeRow kArialCells = {{0, 0},   {13, 19}, {14, 21}, {16, 24}, {22, 32}, {29, 42},
+                                 {36, 53}, {44, 64}, {55, 80}, {66, 96}, {88, 128}};
+
+// Per font number.
+const CharCell* const font_metrics[kFonts] = {
+    kConsoleCells, kSerifCells, kSmallCells, kSansCells, kArialCells, kSansCells,
+    kSansCells,    kSerifCells, kSansCells,  kSansCells, kSansCells,
 };
 
 // By justification number 0 to 2.
@@ -200,16 +85,16 @@ int ClampInt(long long v) {
   return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-void ApplyAlignment(WindowData* data, UINT flags) {
-  for (HDC dc : data->pageDC) SetTextAlign(dc, flags);
+void ApplyAlignment(WindowData& w, UINT flags) {
+  for (HDC dc : w.pageDC) SetTextAlign(dc, flags);
 }
 
 // Applies the alignment for output mode `mode` (1: with TA_UPDATECP, 0:
 // without) when the pages hold another one. Called with the lock held.
-void EnterAlignMode(WindowData* data, int mode) {
-  if (data->textAlignMode == mode) return;
-  data->textAlignMode = mode;
-  ApplyAlignment(data, VEK__TextAlignFlags(data) | (mode == 1 ? TA_UPDATECP : 0));
+void EnterAlignMode(WindowData& w, int mode) {
+  if (w.textAlignMode == mode) return;
+  w.textAlignMode = mode;
+  ApplyAlignment(w, VEK__TextAlignFlags(w) | (mode == 1 ? TA_UPDATECP : 0));
 }
 
 int TextLength(const char* text) {
@@ -218,33 +103,39 @@ int TextLength(const char* text) {
 
 }  // namespace
 
-UINT VEK__TextAlignFlags(const WindowData* data) {
+UINT VEK__TextAlignFlags(const WindowData& w) {
   // Stored numbers are always 0 to 2 (settextjustify refuses others); the
   // clamp only keeps a damaged record from reading outside the tables.
-  int h = std::clamp(data->textHorizJustify, 0, 2);
-  int v = std::clamp(data->textVertJustify, 0, 2);
+  int h = std::clamp(w.textHorizJustify, 0, 2);
+  int v = std::clamp(w.textVertJustify, 0, 2);
   // Turned text runs along the screen's vertical: the vertical number
   // chooses the place along the line, the horizontal one across it.
-  if (data->textDirection == 0) return horiz_align[h] | vert_align[v];
+  if (w.textDirection == 0) return horiz_align[h] | vert_align[v];
   return horiz_align[v] | vert_align[h];
 }
 
-void set_font(WindowData* data) {
-  int f = data->textFont;
-  int s = data->textCharSize;
-  if (!InRange(f, kFonts) || !InRange(s, kSizes)) return;  // refused by the setters
+void set_font(WindowData& w) {
+  int f = w.textFont;
+  int s = w.textCharSize;
+  if (!InRange(f, kFonts) || s < 0) return;  // refused by the setters
   long long width_factor = 1, height_factor = 1;
   if (s == 0) {
-    width_factor = UserFactor(data->userMultX, data->userDivX);
-    height_factor = UserFactor(data->userMultY, data->userDivY);
+    width_factor = UserFactor(w.userMultX, w.userDivX);
+    height_factor = UserFactor(w.userMultY, w.userDivY);
     if (f != 0) s = 4;
   }
+  // Sizes above the table scale its largest cell in proportion: 20 is twice 10.
+  if (s >= kSizes) {
+    width_factor = height_factor = s;
+    s = kSizes - 1;
+  }
   const CharCell& cell = font_metrics[f][s];
-  int width = ClampInt(cell.width * width_factor);
-  int height = ClampInt(cell.height * height_factor);
+  const long long divisor = w.textCharSize >= kSizes ? kSizes - 1 : 1;
+  int width = ClampInt(cell.width * width_factor / divisor);
+  int height = ClampInt(cell.height * height_factor / divisor);
   // Whole turns change nothing on the page, and reducing keeps the product
   // of a huge direction from overflowing.
-  long long direction = data->textDirection;
+  long long direction = w.textDirection;
   int escapement = static_cast<int>(direction % 4 * 900);
   int orientation = static_cast<int>((direction & 1) * 900);
   HFONT font = CreateFontA(height, width, escapement, orientation, font_weight[f], 0, 0, 0,
@@ -252,13 +143,11 @@ void set_font(WindowData* data) {
   if (!font) return;
   // The pages hold the font from now on, and it goes when the last of them
   // lets it go (a later set_font, or the window's pages being deleted).
-  for (HDC page : data->pageDC) SelectObject(page, font);
+  for (HDC page : w.pageDC) SelectObject(page, font);
   font::ReleaseWhenUnselected(font);
 }
 
-void set_font() {
-  set_font(VEK__GetWindowDataPtr());
-}
+}  // namespace vek
 
 // ===== 3. Settings ===========================================================
 // Out-of-range arguments never reach the tables: such a call records an
@@ -267,50 +156,47 @@ void set_font() {
 // nothing else, so the window keeps writing in the style it had.
 
 void settextstyle(int font, int direction, int charsize) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  if (!InRange(font, kFonts)) {
-    data->errorCode = grInvalidFontNum;
-    return;
-  }
-  if (!InRange(charsize, kSizes)) {
-    data->errorCode = grError;
-    return;
-  }
-  data->textFont = font;
-  data->textDirection = direction;
-  data->textCharSize = charsize;
-  VEK__LockPages(data);
-  set_font(data);
-  VEK__UnlockPages(data);
+  WithPages([&](WindowData& w, PageLock&) {
+    if (!InRange(font, kFonts)) {
+      w.errorCode = grInvalidFontNum;
+      return;
+    }
+    if (charsize < 0) {
+      w.errorCode = grError;
+      return;
+    }
+    w.textFont = font;
+    w.textDirection = direction;
+    w.textCharSize = charsize;
+    set_font(w);
+  });
 }
 
 void setusercharsize(int multx, int divx, int multy, int divy) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  if (divx == 0 || divy == 0) {
-    data->errorCode = grError;
-    return;
-  }
-  data->userMultX = multx;
-  data->userDivX = divx;
-  data->userMultY = multy;
-  data->userDivY = divy;
-  VEK__LockPages(data);
-  set_font(data);
-  VEK__UnlockPages(data);
+  WithPages([&](WindowData& w, PageLock&) {
+    if (divx == 0 || divy == 0) {
+      w.errorCode = grError;
+      return;
+    }
+    w.userMultX = multx;
+    w.userDivX = divx;
+    w.userMultY = multy;
+    w.userDivY = divy;
+    set_font(w);
+  });
 }
 
 void settextjustify(int horiz, int vert) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  if (!InRange(horiz, 3) || !InRange(vert, 3)) {
-    data->errorCode = grError;
-    return;
-  }
-  data->textHorizJustify = horiz;
-  data->textVertJustify = vert;
-  VEK__LockPages(data);
-  // In mode 2 nothing relies on this value: the next output applies its own.
-  ApplyAlignment(data, VEK__TextAlignFlags(data) | (data->textAlignMode == 1 ? TA_UPDATECP : 0));
-  VEK__UnlockPages(data);
+  WithPages([&](WindowData& w, PageLock&) {
+    if (!InRange(horiz, 3) || !InRange(vert, 3)) {
+      w.errorCode = grError;
+      return;
+    }
+    w.textHorizJustify = horiz;
+    w.textVertJustify = vert;
+    // In mode 2 nothing relies on this value: the next output applies its own.
+    ApplyAlignment(w, VEK__TextAlignFlags(w) | (w.textAlignMode == 1 ? TA_UPDATECP : 0));
+  });
 }
 
 void gettextsettings(TextSettings* settings) {
@@ -326,64 +212,87 @@ void gettextsettings(TextSettings* settings) {
 // ===== 4. Output =============================================================
 // A null text is taken as the empty text rather than read.
 
-void outtext(const char* text) {
-  if (text == nullptr) text = "";
-  HDC dc = VEK__GetWinvekDC();
-  WindowData* data = VEK__GetWindowDataPtr();
-  EnterAlignMode(data, 1);
-  TextOutA(dc, 0, 0, text, TextLength(text));  // the position is the reference point
-  VEK__ReleaseWinvekDC();
-  RefreshWindow(nullptr);
-}
-
-void outtextxy(int x, int y, const char* text) {
-  if (text == nullptr) text = "";
-  HDC dc = VEK__GetWinvekDC();
-  WindowData* data = VEK__GetWindowDataPtr();
-  EnterAlignMode(data, 0);
-  TextOutA(dc, x, y, text, TextLength(text));
-  VEK__ReleaseWinvekDC();
-  RefreshWindow(nullptr);
-}
-
 namespace {
-SIZE TextExtent(const char* text) {
+
+// outtext on a locked record: from the current position, which it moves.
+void WriteAtPosition(WindowData& w, PageLock& lock, const char* text) {
+  EnterAlignMode(w, 1);
+  TextOutA(lock.dc(), 0, 0, text, TextLength(text));  // the position is the reference point
+}
+
+SIZE TextExtent(PageLock& lock, const char* text) {
   if (text == nullptr) text = "";
   SIZE size{0, 0};
-  HDC dc = VEK__GetWinvekDC();
-  GetTextExtentPoint32A(dc, text, TextLength(text), &size);
-  VEK__ReleaseWinvekDC();
+  GetTextExtentPoint32A(lock.dc(), text, TextLength(text), &size);
   return size;
 }
-}  // namespace
 
-int textwidth(const char* text) {
-  return TextExtent(text).cx;
-}
-int textheight(const char* text) {
-  return TextExtent(text).cy;
-}
-
-// ===== 5. Streams ============================================================
-
-void outstreamxy(int x, int y, std::ostringstream& out) {
-  std::string text = out.str();
-  out.str(std::string());  // empty, write position at the start, format kept
-  moveto(x, y);
+// Line by line from (x, y): each new line starts one text height lower.
+// Text written asks for the whole-window refresh; an empty text only moves.
+void WriteStream(WindowData& w, PageLock& lock, int x, int y, const std::string& text) {
+  MoveToEx(lock.dc(), x, y, nullptr);
+  bool wrote = false;
   std::string line;
   for (char ch : text) {
     if (ch != '\n') {
       line += ch;  // a carriage return too: it is written as text
       continue;
     }
-    if (!line.empty()) outtext(line.c_str());
-    y = ClampInt(static_cast<long long>(y) + textheight("X"));
+    if (!line.empty()) {
+      WriteAtPosition(w, lock, line.c_str());
+      wrote = true;
+    }
+    y = ClampInt(static_cast<long long>(y) + TextExtent(lock, "X").cy);
     line.clear();
-    moveto(x, y);
+    MoveToEx(lock.dc(), x, y, nullptr);
   }
-  if (!line.empty()) outtext(line.c_str());
+  if (!line.empty()) {
+    WriteAtPosition(w, lock, line.c_str());
+    wrote = true;
+  }
+  if (wrote) lock.refresh_whole();
+}
+
+std::string TakeText(std::ostringstream& out) {
+  std::string text = out.str();
+  out.str(std::string());  // empty, write position at the start, format kept
+  return text;
+}
+
+}  // namespace
+
+void outtext(const char* text) {
+  if (text == nullptr) text = "";
+  DrawWhole([&](WindowData& w, PageLock& lock) { WriteAtPosition(w, lock, text); });
+}
+
+void outtextxy(int x, int y, const char* text) {
+  if (text == nullptr) text = "";
+  DrawWhole([&](WindowData& w, PageLock& lock) {
+    EnterAlignMode(w, 0);
+    TextOutA(lock.dc(), x, y, text, TextLength(text));
+  });
+}
+
+int textwidth(const char* text) {
+  return WithPages([&](WindowData&, PageLock& lock) { return TextExtent(lock, text).cx; });
+}
+int textheight(const char* text) {
+  return WithPages([&](WindowData&, PageLock& lock) { return TextExtent(lock, text).cy; });
+}
+
+// ===== 5. Streams ============================================================
+
+void outstreamxy(int x, int y, std::ostringstream& out) {
+  const std::string text = TakeText(out);
+  WithPages([&](WindowData& w, PageLock& lock) { WriteStream(w, lock, x, y, text); });
 }
 
 void outstream(std::ostringstream& out) {
-  outstreamxy(getx(), gety(), out);
+  const std::string text = TakeText(out);
+  WithPages([&](WindowData& w, PageLock& lock) {
+    POINT p;
+    GetCurrentPositionEx(lock.dc(), &p);
+    WriteStream(w, lock, p.x, p.y, text);
+  });
 }

@@ -1,14 +1,18 @@
-// winvek_internal.h: the per-window record and the routines shared between
-// the library's modules (prefix VEK__). Not installed.
-// Depends on winvek.h and the platform layer.
+// winvek_internal.h: the hub of the graphics layer: the per-window record,
+// the registry of windows, the lookup of the current window with its
+// no-current-window error, the drawing lock with the frame of a drawing
+// operation, and the palette. Every graphics module depends on it (and on
+// window_state.cpp behind it); it depends on no other graphics module.
+// Not installed; everything here lives in namespace vek.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "graphics/winvek.h"
 #include "platform/gdi/gdi.h"
@@ -16,7 +20,9 @@
 #include "platform/types.h"
 #include "platform/user/user.h"
 
-constexpr int VEK_MOUSE_KINDS = 14;
+namespace vek {
+
+constexpr int kMouseKinds = 14;
 
 struct MousePoint {
   std::int16_t x;
@@ -24,120 +30,221 @@ struct MousePoint {
 };
 using MouseHandler = void (*)(int x, int y);
 
-// One window's whole state. Built by initwindow, owned by the window thread
-// from the moment the window exists, freed by it after its loop has ended.
+// One window's whole state. Built by initwindow, shared by the registry (while
+// the window is open), the window thread (while it runs) and every call in
+// progress on it; freed when the last of them lets go. Every field starts
+// here at the value a window has before graphdefaults (defaults.cpp) gives
+// it its drawing state.
 struct WindowData {
-  WindowData();
+  WindowData() = default;
+  WindowData(const WindowData&) = delete;
+  WindowData& operator=(const WindowData&) = delete;
+  ~WindowData();  // closes the events and the drawing lock
 
-  std::int32_t width;
-  std::int32_t height;
-  std::int32_t initLeft;
-  std::int32_t initTop;
+  // Set by initwindow before the window thread starts; never changed.
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t initLeft = 0;
+  std::int32_t initTop = 0;
   std::string title;
-  std::deque<signed char> keyQueue;
-  std::int32_t arcX, arcY, arcXStart, arcYStart, arcXEnd, arcYEnd;
-  std::int32_t fillStyle;
-  std::int32_t fillColor;
-  std::uint8_t fillPattern[8];
-  std::int32_t lineStyle;
-  std::uint32_t linePattern;
-  std::int32_t lineThickness;
-  std::int32_t textFont;
-  std::int32_t textDirection;
-  std::int32_t textCharSize;
-  std::int32_t textHorizJustify;
-  std::int32_t textVertJustify;
-  std::int32_t viewLeft, viewTop, viewRight, viewBottom;
-  std::int32_t viewClip;
-  platform::HWND hwnd;
-  platform::HDC pageDC[4];
-  platform::HBITMAP oldPageBitmap[4];
+  bool doubleBuffer = false;
+  bool closeFlag = false;
+
+  std::deque<signed char> keyQueue;  // under keyLock
+  std::int32_t arcX = 0, arcY = 0, arcXStart = 0, arcYStart = 0, arcXEnd = 0, arcYEnd = 0;
+  std::int32_t fillStyle = 0;
+  std::int32_t fillColor = 0;
+  std::uint8_t fillPattern[8] = {};
+  std::int32_t lineStyle = 0;
+  std::uint32_t linePattern = 0;
+  std::int32_t lineThickness = 0;
+  std::int32_t textFont = 0;
+  std::int32_t textDirection = 0;
+  std::int32_t textCharSize = 0;
+  std::int32_t textHorizJustify = 0;
+  std::int32_t textVertJustify = 0;
+  std::int32_t viewLeft = 0, viewTop = 0, viewRight = 0, viewBottom = 0;
+  std::int32_t viewClip = 0;
+  platform::HWND hwnd = nullptr;
+  platform::HDC pageDC[4] = {};
+  platform::HBITMAP oldPageBitmap[4] = {};
   // Written by the program's thread without the lock and read by the window
   // thread while painting: atomic, so that the read is never torn or raced.
-  std::atomic<std::int32_t> visualPage;
-  std::atomic<std::int32_t> activePage;
-  bool doubleBuffer;
-  bool closeFlag;
-  std::int32_t drawColor;
-  std::int32_t bkColor;
-  platform::HANDLE keyEvent;
-  platform::HANDLE readyEvent;
-  std::int32_t errorCode;
-  std::int32_t aspectX, aspectY;
-  std::int32_t userMultX, userDivX, userMultY, userDivY;
-  std::int32_t textAlignMode;
-  std::int16_t mouseX, mouseY;
-  std::deque<MousePoint> mouseQueue[VEK_MOUSE_KINDS];
-  bool mouseQueueAll[VEK_MOUSE_KINDS];
-  MouseHandler mouseHandler[VEK_MOUSE_KINDS];
-  bool refreshing;
-  platform::HANDLE dcMutex;
+  std::atomic<std::int32_t> visualPage{0};
+  std::atomic<std::int32_t> activePage{0};
+  std::int32_t drawColor = 0;
+  std::int32_t bkColor = 0;
+  platform::HANDLE keyEvent = nullptr;
+  platform::HANDLE readyEvent = nullptr;
+  std::int32_t errorCode = 0;
+  std::int32_t aspectX = 0, aspectY = 0;
+  std::int32_t userMultX = 0, userDivX = 0, userMultY = 0, userDivY = 0;
+  std::int32_t textAlignMode = 0;
+  std::int16_t mouseX = 0, mouseY = 0;             // under mouseLock
+  std::deque<MousePoint> mouseQueue[kMouseKinds];  // under mouseLock
+  bool mouseQueueAll[kMouseKinds] = {};            // under mouseLock
+  MouseHandler mouseHandler[kMouseKinds] = {};     // under mouseLock
+  std::atomic<bool> refreshing{false};
+  platform::HANDLE dcMutex = nullptr;
 
-  // Ours: the key queue has one producer (the window thread) and one
-  // consumer (the program's thread); the mouse queues, flags and handlers
-  // are read by the program's thread through the mouse functions.
+  // The key queue has one producer (the window thread) and one consumer
+  // (the program's thread); the mouse queues, flags and handlers are read by
+  // the program's thread through the mouse functions.
   std::mutex keyLock;
   std::mutex mouseLock;
+  // Set under the drawing lock when the window's pages are released: from
+  // then on nothing draws on them and nothing uses `hwnd`, whose window goes
+  // when its thread ends.
+  std::atomic<bool> closed{false};
 };
 
-// ---- Registry (program's thread only) ---------------------------------------
-// A reference to storage that is never destroyed: a program thread still
-// drawing while another thread runs exit() must not meet a freed table.
-extern std::vector<platform::HWND>& VEK__WindowTable;
-extern std::int32_t VEK__WindowCount;
-extern std::int32_t VEK__CurrentWindow;
+// ---- Registry ----------------------------------------------------------------
+// Window numbers, records and the current window, process-wide and safe to
+// use from any thread. Numbers count from 0 and are never given out twice.
+
+// Enters an open window: returns its number, which becomes the current one.
+int RegisterWindow(std::shared_ptr<WindowData> record);
+// Takes window `number` out (null when it is not open); when it was the
+// current window there is no current window afterwards.
+std::shared_ptr<WindowData> UnregisterWindow(int number);
+int WindowCount();
+int CurrentWindowNumber();
+// Makes an open window current; any other number is ignored.
+void SetCurrentWindow(int number);
+// The record or the window of an open window; null otherwise.
+std::shared_ptr<WindowData> WindowRecord(int number);
+platform::HWND WindowHandle(int number);
+// The window class is registered once per process, whatever comes of it:
+// the first caller runs `first` (and gets its result); every other caller
+// gets true, after waiting until that first run is done.
+bool OnFirstClassRegistration(const std::function<bool()>& first);
+// Under which instance the window class is registered and windows are made.
 extern platform::HINSTANCE VEK__hInstance;
-// The palette: sixteen RGB values, filled by graphdefaults.
-extern platform::COLORREF VEK__Colors[16];
 
-// Window numbers to handles for other threads (the testing interface): the
-// registry belongs to the program's thread, so initwindow and closegraph
-// publish each change here too. Null for a closed or unknown number.
-void VEK__PublishWindow(int number, platform::HWND hwnd);
-platform::HWND VEK__WindowHandle(int number);
-
-// Record of a window, or of the current window when hwnd is null (raising
-// the no-current-window error when there is none).
+// ---- Lookup -----------------------------------------------------------------------
+// With a window: the record in the window's user-data slot (null before the
+// window thread has attached it and after the window's destroy). Without:
+// the current window's record, raising the no-current-window error when
+// there is none. The record stays valid until the calling thread looks the
+// current window up again: a public entry point does so once per call.
 WindowData* VEK__GetWindowDataPtr(platform::HWND hwnd = nullptr);
+// The library's error box: the text given, or the text of the last error.
+void ShowErrorBox(const char* message);
 // Shows the no-current-window message and ends the process with status 0.
-[[noreturn]] void VEK__NoCurrentWindow();
+[[noreturn]] void NoCurrentWindow();
 
-// ---- Drawing lock and refresh -------------------------------------------------
-// Takes the drawing lock (5000 ms waits, then keeps waiting and says so once)
-// and returns the active page's device context.
-platform::HDC VEK__GetWinvekDC(platform::HWND hwnd = nullptr);
-void VEK__ReleaseWinvekDC(platform::HWND hwnd = nullptr);
-// Takes a record's drawing lock directly, waiting as the program's thread does.
-void VEK__LockPages(WindowData* data);
-void VEK__UnlockPages(WindowData* data);
-// Rectangle refresh (half-open, viewport coordinates) or, with null, the
-// whole window.
-void RefreshWindow(const platform::RECT* rect);
+// ---- Palette ----------------------------------------------------------------------
+// Sixteen RGB values, process-wide, filled by graphdefaults.
+extern std::atomic<platform::COLORREF> VEK__Colors[16];
 
-// ---- Window thread --------------------------------------------------------------
-platform::DWORD VEK__ThreadInitWindow(void* record);
-platform::LRESULT WndProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wparam,
-                          platform::LPARAM lparam);
-void cls_OnChar(platform::HWND hwnd, char ch, int repeat);
+// The RGB value a colour value stands for: 0 to 15 (taken as unsigned) index
+// the palette, anything else is an RGB value in its low 24 bits.
+inline platform::COLORREF VEK__ToRGB(int color) {
+  const unsigned value = static_cast<unsigned>(color);
+  return value < 16 ? VEK__Colors[value].load(std::memory_order_relaxed) : (value & 0xFFFFFFu);
+}
+
+// The lowest palette index holding exactly `rgb`, or `rgb` with the marker
+// 0x03000000 so that no RGB value reads back as an index.
+int VEK__PaletteMatch(platform::COLORREF rgb);
+
+// ---- The drawing lock and the frame of a drawing operation ---------------------------
+
+// Holds a window's drawing lock for one scope. Waits 5000 ms, then says once
+// on stderr that it still waits, and waits on: the pages are never used by
+// two threads at once. Re-entrant, as the platform's mutex is.
+class PageLock {
+ public:
+  explicit PageLock(WindowData& w);
+  ~PageLock();
+  PageLock(const PageLock&) = delete;
+  PageLock& operator=(const PageLock&) = delete;
+
+  // False once the window's pages are released: nothing may be drawn then.
+  bool open() const { return !w_.closed.load(std::memory_order_relaxed); }
+  // The active page.
+  platform::HDC dc() const { return w_.pageDC[w_.activePage.load(std::memory_order_relaxed)]; }
+  // A half-open box of viewport coordinates in device coordinates.
+  platform::RECT device_box(const platform::RECT& box) const;
+
+  // The refresh policy, in one place. A rectangle refresh (half-open box in
+  // viewport coordinates) repaints only when refreshing is on; a whole-window
+  // refresh repaints whatever refreshing says. Both only when the active
+  // page is the one shown. Made under the lock, which keeps the window alive.
+  void refresh_box(const platform::RECT& box) const;
+  void refresh_device_box(const platform::RECT& device) const;
+  void refresh_whole() const;
+  // Repaints a box when the active page is shown, whatever refreshing says
+  // (refreshvek).
+  void show_box(const platform::RECT& box) const;
+  // Repaints the whole window, whichever page is active (page switches).
+  void repaint_whole() const;
+
+ private:
+  WindowData& w_;
+};
+
+// The spec's rectangle or whole-window refresh (null), for code that drew
+// under a lock it has already let go of.
+void RefreshWindow(WindowData& w, const platform::RECT* rect);
+
+// Takes a closed window that is still registered out of the registry, so
+// that the next lookup does not find it again.
+void UnregisterClosed(WindowData& w);
+
+// The frame of a public operation on the pages: looks the current window up
+// once, takes its drawing lock and runs op(window, lock). A window closed by
+// another thread in between is found closed under the lock; the operation
+// then starts again as if called after the close.
+template <typename Op>
+decltype(auto) WithPages(Op&& op) {
+  for (;;) {
+    WindowData& w = *VEK__GetWindowDataPtr();
+    PageLock lock(w);
+    if (lock.open()) return op(w, lock);
+    UnregisterClosed(w);
+  }
+}
+
+// Drawing with a rectangle refresh: op draws on lock.dc() and returns the
+// half-open box it changed, in viewport coordinates.
+template <typename Op>
+void DrawBox(Op&& op) {
+  WithPages([&](WindowData& w, PageLock& lock) { lock.refresh_box(op(w, lock)); });
+}
+// Drawing with a whole-window refresh.
+template <typename Op>
+void DrawWhole(Op&& op) {
+  WithPages([&](WindowData& w, PageLock& lock) {
+    op(w, lock);
+    lock.refresh_whole();
+  });
+}
+
+// Coordinate arithmetic wraps around as the platform's 32-bit integers do:
+// absurd figures reach the surfaces as they are, never as undefined sums.
+constexpr int VEK__Add(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+constexpr int VEK__Sub(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+
+// ---- Routines of the window modules, named here for their users ----------------------
+// (windows.cpp) initwindow without its public entry, for the legacy entry.
+int OpenWindow(int width, int height, const char* title, int left, int top, bool dbflag,
+               bool closeflag);
+// (windows.cpp) The window class "VEKLibrary" on its own, and the start-up
+// routine of a shared build (only its first call in a process acts).
 bool registerWindowClass();
 platform::BOOL unregisterWindowClass();
 bool DllMain_KPL(platform::HINSTANCE instance, unsigned long reason, void* reserved);
+// (window_thread.cpp) The window thread's routine and the window procedure.
+platform::DWORD VEK__ThreadInitWindow(void* record);
+platform::LRESULT WndProc(platform::HWND hwnd, platform::UINT message, platform::WPARAM wparam,
+                          platform::LPARAM lparam);
+// (system_menu.cpp) System-menu commands 1 to 4 (print 2", 4.5", 7" wide;
+// save), on the window thread.
+void VEK__SystemCommand(WindowData& data, int command);
 
-// System-menu commands 1 to 4 (print 2", 4.5", 7" wide; save), on the
-// window thread.
-void VEK__SystemCommand(WindowData* data, int command);
-
-// ---- Drawing state (misc, drawing) ---------------------------------------------------
-void CreateNewPen();
-struct DashList {
-  std::int32_t count;
-  std::int32_t lengths[16];
-};
-DashList CreateUserStyle();
-void CenterToBox(int x, int y, int xradius, int yradius, int* left, int* top, int* right,
-                 int* bottom);
-void ArcEndPoints(int x, int y, int xradius, int yradius, int start, int end, int* xstart,
-                  int* ystart, int* xend, int* yend);
-
-// ---- Text ---------------------------------------------------------------------------
-void set_font();
+}  // namespace vek

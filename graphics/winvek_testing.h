@@ -43,6 +43,23 @@ VEK_API bool screen_rect(int window, int x, int y, int width, int height, std::v
 // Paints the window has made so far.
 VEK_API long paint_count(int window);
 
+// ---- Dialogs without a screen ------------------------------------------------
+// On the headless backend the file and print dialogs take their answers from
+// a queue, in order: these calls and the VEK_SCRIPT steps answer, printer
+// and cancel add to it. A dialog that finds the queue empty (and no script
+// step still to give an answer) is cancelled with one line on stderr.
+
+// The next dialog gets `path`: a file dialog returns it; a print dialog
+// saves as PDF to it. (A null name or printer cancels the next dialog.)
+VEK_API void answer_dialog(const char* path);
+// The next print dialog chooses printer `name`; "Save as PDF..." chooses that
+// entry, whose save dialog then takes the next answer.
+VEK_API void choose_printer(const char* name);
+// The next dialog is cancelled.
+VEK_API void cancel_dialog();
+// Answers queued and not yet taken by a dialog.
+VEK_API int dialog_answers_waiting();
+
 }  // namespace vektest
 
 #endif  // WINVEK_TESTING_H

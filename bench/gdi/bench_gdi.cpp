@@ -1,7 +1,8 @@
 // The rasterizer's speed beside its references, on 640x480 and 1920x1080
 // surfaces: FillRect against pixman_fill and memset, lines, ellipses,
 // polygons and arcs against cairo without antialiasing, single pixels
-// against a direct write, blits against pixman_blt and memcpy, flood fill.
+// against a direct write, blits against pixman_blt and memcpy, flood fill,
+// and a thick dotted polyline against the same path with a solid pen.
 // Positions come from a fixed random table. At the end a table gives each
 // figure, its reference and the ratio beside the target.
 // Depends on gdi.h, cairo, pixman and Google Benchmark.
@@ -376,6 +377,37 @@ void Flood640_ref(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w * h);
 }
 
+// ----- Thick dotted polyline -------------------------------------------------
+
+// 8,000 points of a wave across the surface, drawn with a 100-pixel pen:
+// dotted (the dash list of DOTTED_LINE, 3 on and 4 off, so that thousands of
+// capped squares overlap) beside the same path with a solid pen.
+std::vector<POINT> Wave(int w, int h) {
+  std::vector<POINT> pts(8000);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    pts[i].x = static_cast<LONG>(10 + static_cast<long>(i) * (w - 20) / 8000);
+    pts[i].y = static_cast<LONG>(h / 2 + std::lround(h / 3.0 * std::sin(i / 40.0)));
+  }
+  return pts;
+}
+void ThickPolyline(benchmark::State& state, DWORD count, const DWORD* dashes) {
+  Ours o(W(state), H(state));
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 100,
+                          RGB(200, 30, 40), count, dashes);
+  DeleteObject(SelectObject(o.dc, pen));
+  const std::vector<POINT> pts = Wave(W(state), H(state));
+  for (auto _ : state) Polyline(o.dc, pts.data(), static_cast<int>(pts.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(pts.size()));
+}
+void ThickDotted8000_ours(benchmark::State& state) {
+  const DWORD dotted[2] = {3, 4};
+  ThickPolyline(state, 2, dotted);
+}
+void ThickDotted8000_ref(benchmark::State& state) {
+  const DWORD solid[2] = {16, 0};
+  ThickPolyline(state, 2, solid);
+}
+
 #define PAIR(name)                      \
   BENCHMARK(name##_ours)->Apply(Sizes); \
   BENCHMARK(name##_ref)->Apply(Sizes)
@@ -391,6 +423,7 @@ PAIR(SetPixel);
 PAIR(Blit51);
 PAIR(XorWhole);
 PAIR(Flood640);
+PAIR(ThickDotted8000);
 
 // Collects the rates to print the ratio table after the console output.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -427,6 +460,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"Blit51", "pixman_blt", 1.0, 0},
         {"XorWhole", "memcpy", 0.5, 0},
         {"Flood640", "row fills", 0, 150e6},
+        {"ThickDotted8000", "solid pen", 0.3, 0},
     };
     std::printf("\n%-14s %-10s %14s %14s %7s %8s\n", "figure", "surface", "ours/s", "reference/s",
                 "ratio", "target");

@@ -21,18 +21,25 @@ enum class FileMode { Open, Save };
 
 struct FileRequest {
   FileMode mode = FileMode::Open;
+  std::string title;  // UTF-8; empty: "Open" or "Save As"
   std::vector<FileFilter> filters;
-  bool must_exist = false;           // open: the file must exist
-  bool confirm_overwrite = false;    // save: ask before replacing a file
+  bool must_exist = false;         // open: the file must exist
+  bool confirm_overwrite = false;  // save: ask before replacing a file
 };
 
-// Asks the user for a file. The chosen path, or nothing when cancelled or
-// when no dialog can be shown. Modal for the calling thread; when called on a
-// window thread, that thread's windows keep painting meanwhile.
+// Asks the user for a file. The chosen path (as the file system spells it,
+// absolute from a desktop dialog; no extension is added), or nothing when
+// cancelled or when no dialog can be shown. Modal for the calling thread;
+// when called on a window thread, that thread's windows keep painting
+// meanwhile. Without a screen the answer is the next scripted one (see
+// platform/user/dialog_answers.h); with none waiting or coming, the dialog
+// is cancelled with one line on stderr.
 std::optional<std::string> AskFile(const FileRequest& request);
 
 // The print dialog: the printers offered (names), the one preselected, and
-// always one more entry, "Save as PDF...", which asks for a file name.
+// always one more entry, "Save as PDF...", which asks for a file name with
+// a save dialog. With no printers it still offers "Save as PDF...".
+inline constexpr const char* kSaveAsPdf = "Save as PDF...";
 struct PrintChoice {
   std::string printer;   // the chosen destination, empty when saving as PDF
   std::string pdf_path;  // the file to write when "Save as PDF..." was chosen

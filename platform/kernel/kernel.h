@@ -35,6 +35,10 @@ HANDLE CreateThread(void* security, std::size_t stack_size, ThreadRoutine routin
                     void* argument, DWORD flags, DWORD* thread_id);
 BOOL GetExitCodeThread(HANDLE thread, DWORD* code);
 DWORD GetCurrentThreadId();
+// True on a thread made by CreateThread while its routine runs. Thread-local
+// destructors that run while it is still true run because the routine ended
+// the whole process (exit()), not because it returned.
+bool ThreadRoutineRunning();
 
 // ---- Events (auto-reset or manual-reset) ---------------------------------
 HANDLE CreateEventA(void* security, BOOL manual_reset, BOOL initial_state, const char* name);

@@ -74,6 +74,10 @@ bool Waitable(HANDLE object) {
          (object->kind == KernelKind::Thread || object->kind == KernelKind::Event);
 }
 
+// Plain data, so that it can be read while the thread's other thread-local
+// objects are being destroyed.
+thread_local bool routine_running = false;
+
 struct ThreadEnd {
   ThreadObject* thread = nullptr;
   DWORD code = 0;
@@ -240,7 +244,9 @@ HANDLE CreateThread(void* security, std::size_t stack_size, ThreadRoutine routin
       // thread-local state (its windows, say) is gone too.
       thread_local ThreadEnd end;
       end.thread = thread;
+      routine_running = true;
       end.code = routine(argument);
+      routine_running = false;
     }).detach();
   } catch (const std::system_error&) {
     thread->refs.fetch_sub(1, std::memory_order_relaxed);
@@ -249,6 +255,10 @@ HANDLE CreateThread(void* security, std::size_t stack_size, ThreadRoutine routin
   }
   if (thread_id != nullptr) *thread_id = 0;
   return owned.release();
+}
+
+bool ThreadRoutineRunning() {
+  return routine_running;
 }
 
 BOOL GetExitCodeThread(HANDLE object, DWORD* code) {

@@ -79,13 +79,21 @@ class Backend {
   virtual void message_box(const char* text, const char* caption) = 0;
 };
 
-// Chosen once per process: VEK_BACKEND=x11|headless if set; otherwise X11
-// when DISPLAY is set and the server answers; else headless, saying so once
-// on stderr.
+// ---- The table of backends (backends.cpp) ------------------------------------
+// A backend as the core knows it: each backend defines its entry, and the
+// table lists them in order of preference (X11, then headless).
+struct BackendEntry {
+  const char* name;     // as VEK_BACKEND names it
+  const char* absent;   // why it was passed over, for the line on stderr
+  bool (*available)();  // a quick test: could it serve here?
+  // The backend's own start-up; null when it cannot start after all.
+  std::unique_ptr<Backend> (*create)();
+};
+
+// Chosen once per process from the table: VEK_BACKEND=<name> if set;
+// otherwise the first that starts (X11 when DISPLAY is set and the server
+// answers), else the last (headless), saying so once on stderr.
 Backend& ActiveBackend();
-// Constructors of the backends; null when the backend cannot start.
-std::unique_ptr<Backend> CreateHeadlessBackend();
-std::unique_ptr<Backend> CreateX11Backend();
 
 // ---- Services of the core for backends ------------------------------------
 // Queues an input message on the calling thread's queue (the window's own

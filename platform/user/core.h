@@ -7,7 +7,11 @@
 // touch its native window, except for screen reads (native_lock). Other
 // threads post, send and invalidate through the owner's ThreadQueue, whose
 // lock guards the queues and every window's update region.
-// Window objects are never freed, only marked dead: a stale HWND stays safe.
+// Lifetime. A window object lives until the thread that made it ends: every
+// message for it sits in that thread's queue. Other threads that keep a
+// handle beyond that (input injection, idle waits, screen reads, posting and
+// sending) reach the window through FindWindow, which holds it for the call
+// and answers null once it is gone.
 #pragma once
 
 #include <atomic>
@@ -66,7 +70,6 @@ struct Window {
   std::chrono::steady_clock::time_point last_paint{};
   HBITMAP paint_bitmap = nullptr;
   HGDIOBJ paint_old = nullptr;
-  bool exit_hook_registered = false;
 };
 
 struct SentMessage {
@@ -91,7 +94,8 @@ struct ThreadQueue {
   int quit_code = 0;
   bool dead = false;  // the owner thread has ended
   bool idle = false;  // the owner is blocked waiting for messages
-  std::vector<Window*> windows;
+  std::vector<Window*> windows;      // the owner's windows still alive
+  std::vector<Window*> made;         // owner only: every window it made
   std::unique_ptr<ThreadLink> link;  // set and cleared by the owner under lock
 
   // Under lock: makes the owner look at its queue again.
@@ -109,6 +113,11 @@ std::shared_ptr<ThreadQueue> CurrentQueueShared();
 ThreadLink* CurrentLink();
 // Marks a window dead and lets its native window go (owner thread).
 void ReleaseWindow(Window* window);
+// The window behind a handle, held for the caller; null when the handle
+// names no window (any more).
+std::shared_ptr<Window> FindWindow(HWND hwnd);
+// Frees windows whose thread has ended (called by that thread, last).
+void FreeWindows(const std::vector<Window*>& windows);
 // Registers, once per process, the hook that stops window threads at exit.
 void RegisterExitHook();
 

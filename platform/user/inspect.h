@@ -28,4 +28,11 @@ long WindowPaintCount(HWND hwnd);
 // process is not ending.
 void ParkIfExiting();
 
+// While a recording is on: SIGTERM, SIGINT and SIGHUP (those the program
+// leaves at their default) end the process as exit() would end it (every
+// window shows its last picture, the window threads stop), then run
+// `finish` and end the process with the signal's usual status. Once per
+// process; later calls do nothing.
+void EndOnSignals(void (*finish)());
+
 }  // namespace platform

@@ -6,16 +6,26 @@
 //
 // Sections: 1 thread state  2 the loop  3 posting and sending
 //           4 painting  5 default handling  6 inspection  7 process exit
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/core.h"
 #include "platform/user/inspect.h"
+#include "platform/user/key_state.h"
 
 namespace platform {
 namespace {
@@ -36,10 +46,14 @@ Exit& ExitState() {
 }
 
 // Ends a thread's windows when the thread ends, as the window system does:
-// pending senders are released, native windows go, then the link.
+// pending senders are released, native windows go, then the link, then the
+// window objects. A thread whose routine ends the process with exit() leaves
+// them all standing: the exit shows their last pictures, and the program's
+// threads may still be using them until the process is gone.
 struct ThreadState {
   std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
   ~ThreadState() {
+    if (ThreadRoutineRunning()) return;
     std::vector<Window*> windows;
     std::unique_ptr<ThreadLink> link;
     {
@@ -57,6 +71,8 @@ struct ThreadState {
       std::lock_guard<std::mutex> hold(e.lock);
       e.queues.erase(queue);
     }
+    link.reset();
+    FreeWindows(queue->made);
   }
 };
 thread_local ThreadState this_thread;
@@ -88,6 +104,20 @@ bool Empty(const RECT& r) {
   ++e.parked;
   e.parked_changed.notify_all();
   for (;;) e.parked_changed.wait(hold);
+}
+
+// Under the queue lock, on the owner thread: paints every window of the
+// queue that is due, at once (the process is ending: its last pictures).
+void PaintAllDue(ThreadQueue& q, std::unique_lock<std::mutex>& hold) {
+  std::vector<Window*> due;
+  for (Window* w : q.windows) {
+    if (w->invalid && w->visible) due.push_back(w);
+  }
+  hold.unlock();
+  for (Window* w : due) {
+    if (w->alive) w->proc(w, WM_PAINT, 0, 0);
+  }
+  hold.lock();
 }
 
 bool ShouldPark(ThreadQueue& q) {
@@ -218,7 +248,10 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT first, UINT last) {
   ThreadQueue& q = CurrentQueue();
   std::unique_lock<std::mutex> hold(q.lock);
   for (;;) {
-    if (ShouldPark(q)) Park(hold);
+    if (ShouldPark(q)) {
+      PaintAllDue(q, hold);
+      Park(hold);
+    }
     int wait_ms = -1;
     switch (TakeNext(q, hold, msg, hwnd, first, last, true, &wait_ms)) {
       case Next::Message:
@@ -235,7 +268,10 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
   if (msg == nullptr) return FALSE;
   ThreadQueue& q = CurrentQueue();
   std::unique_lock<std::mutex> hold(q.lock);
-  if (ShouldPark(q)) Park(hold);
+  if (ShouldPark(q)) {
+    PaintAllDue(q, hold);
+    Park(hold);
+  }
   Next next = TakeNext(q, hold, msg, hwnd, first, last, (remove & PM_REMOVE) != 0);
   if (next == Next::None && q.link) {
     // Let the window system hand over what it has, without waiting.
@@ -273,7 +309,8 @@ LRESULT DispatchMessageA(const MSG* msg) {
 // ===== 3. Posting and sending ===========================================================
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (hwnd != nullptr && !hwnd->alive) {
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (hwnd != nullptr && (keep == nullptr || !hwnd->alive)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
@@ -285,16 +322,19 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void PostInputMessage(const MSG& msg) {
+  NoteInputState(msg);
   ThreadQueue& q = CurrentQueue();
   std::lock_guard<std::mutex> hold(q.lock);
   Enqueue(q, msg, false);
 }
 
 BOOL PostInputMessageTo(const MSG& msg) {
-  if (msg.hwnd == nullptr || !msg.hwnd->alive) return FALSE;
+  std::shared_ptr<Window> keep = FindWindow(msg.hwnd);
+  if (keep == nullptr || !keep->alive) return FALSE;
   ThreadQueue& q = *msg.hwnd->queue;
   std::lock_guard<std::mutex> hold(q.lock);
   if (q.dead) return FALSE;
+  NoteInputState(msg);
   MSG copy = msg;
   if (copy.time == 0) copy.time = Now();
   Enqueue(q, copy, false);
@@ -302,7 +342,8 @@ BOOL PostInputMessageTo(const MSG& msg) {
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (hwnd == nullptr || !hwnd->alive) {
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (keep == nullptr || !hwnd->alive) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
@@ -399,12 +440,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (hwnd->paint_bitmap != nullptr) DeleteObject(hwnd->paint_bitmap);
   hwnd->paint_bitmap = nullptr;
   hwnd->paint_old = nullptr;
-  if (!hwnd->exit_hook_registered) {
-    // Registered after the first paint, so that it runs at exit before the
-    // destructors of whatever painting has brought to life.
-    hwnd->exit_hook_registered = true;
-    RegisterExitHook();
-  }
+  // Registered after the first paint, so that it runs at exit before the
+  // destructors of whatever painting has brought to life.
+  RegisterExitHook();
   return TRUE;
 }
 
@@ -450,7 +488,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 // ===== 6. Inspection ========================================================================
 
 bool WaitWindowIdle(HWND hwnd, int timeout_ms) {
-  if (hwnd == nullptr || !hwnd->alive) return false;
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (keep == nullptr || !hwnd->alive) return false;
   std::shared_ptr<ThreadQueue> q = hwnd->queue;
   std::unique_lock<std::mutex> hold(q->lock);
   auto settled = [&] {
@@ -465,23 +504,28 @@ bool WaitWindowIdle(HWND hwnd, int timeout_ms) {
 }
 
 bool ReadWindowScreen(HWND hwnd, std::vector<std::uint32_t>& pixels, int& width, int& height) {
-  if (hwnd == nullptr) return false;
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (keep == nullptr) return false;
   std::lock_guard<std::mutex> hold(hwnd->native_lock);
   if (!hwnd->native) return false;
   return hwnd->native->snapshot(pixels, width, height);
 }
 
 long WindowPaintCount(HWND hwnd) {
-  return hwnd == nullptr ? 0 : hwnd->paints.load(std::memory_order_relaxed);
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  return keep == nullptr ? 0 : keep->paints.load(std::memory_order_relaxed);
 }
 
 // ===== 7. Process exit =========================================================================
 
 namespace {
 // Runs at exit, before the destructors of globals made after it was
-// registered: window threads still running are stopped in their message
-// loops, so none of them meets a destroyed global. A thread that is busy
-// elsewhere (in a handler that blocks) is waited for a short while only.
+// registered, and when an ending signal comes during a recording. Every
+// window shows its visual page once more, whole (the last picture is never
+// lost); then window threads still running are stopped in their message
+// loops, so none of them meets a destroyed global. The exiting thread's own
+// windows (exit() called on a window thread) are painted here. A thread that
+// is busy elsewhere (in a handler that blocks) is waited for a short while only.
 void ParkWindowThreads() {
   Exit& e = ExitState();
   std::vector<std::shared_ptr<ThreadQueue>> queues;
@@ -493,20 +537,82 @@ void ParkWindowThreads() {
     queues.assign(e.queues.begin(), e.queues.end());
   }
   int expected = 0;
+  std::vector<std::shared_ptr<Window>> own;
   for (auto& q : queues) {
     std::lock_guard<std::mutex> hold(q->lock);
-    // By id: the exiting thread's own thread-local state may be gone already.
-    if (q->owner == GetCurrentThreadId() || q->dead) continue;
+    if (q->dead) continue;
+    for (Window* w : q->windows) {
+      w->update = RECT{0, 0, w->client_width, w->client_height};
+      w->invalid = true;
+      // By id: the exiting thread's own thread-local state may be gone already.
+      if (q->owner == GetCurrentThreadId() && w->visible) own.push_back(FindWindow(w));
+    }
+    if (q->owner == GetCurrentThreadId()) continue;
     ++expected;
     q->wake_locked();
+  }
+  for (auto& w : own) {
+    if (w != nullptr && w->alive) w->proc(w.get(), WM_PAINT, 0, 0);
   }
   std::unique_lock<std::mutex> hold(e.lock);
   e.parked_changed.wait_for(hold, std::chrono::seconds(1), [&] { return e.parked >= expected; });
 }
+
+// Ending signals while a recording is on: the handler only writes the
+// signal's number to a pipe; a thread of ours does the rest.
+int signal_pipe[2] = {-1, -1};
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void OnEndingSignal(int sig) {
+  const int saved = errno;
+  const unsigned char byte = static_cast<unsigned char>(sig);
+  [[maybe_unused]] const ssize_t n = write(signal_pipe[1], &byte, 1);
+  errno = saved;
+}
+
+// Shows the last pictures and stops the window threads as exit does, lets
+// `finish` write what it must, then ends the process as the signal would.
+void WatchEndingSignals(void (*finish)()) {
+  unsigned char byte = 0;
+  while (read(signal_pipe[0], &byte, 1) != 1) {
+    if (errno != EINTR) return;
+  }
+  const int sig = byte;
+  ParkWindowThreads();
+  finish();
+  std::fflush(nullptr);
+  std::signal(sig, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
 }  // namespace
 
 void RegisterExitHook() {
-  std::atexit(ParkWindowThreads);
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(ParkWindowThreads); });
+}
+
+void EndOnSignals(void (*finish)()) {
+  static std::once_flag once;
+  std::call_once(once, [finish] {
+    if (pipe2(signal_pipe, O_CLOEXEC) != 0) return;
+    bool any = false;
+    for (int sig : kEndingSignals) {
+      // A program that handles or ignores the signal itself keeps it.
+      struct sigaction old{};
+      if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+      struct sigaction on{};
+      on.sa_handler = OnEndingSignal;
+      sigemptyset(&on.sa_mask);
+      on.sa_flags = SA_RESTART;
+      any = sigaction(sig, &on, nullptr) == 0 || any;
+    }
+    if (any) std::thread(WatchEndingSignals, finish).detach();
+  });
 }
 
 void ParkIfExiting() {

@@ -1,5 +1,5 @@
 // Window classes, windows and their user-data slot, show and update, system
-// menus, metrics, message boxes, cursors, and the choice of backend.
+// menus, metrics, message boxes and cursors.
 // Depends on the core (core.h), the gdi surface core and the kernel.
 #include <algorithm>
 #include <cstdio>
@@ -9,12 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/core.h"
-#include "platform/user/headless/headless.h"
 
 namespace platform {
 namespace {
@@ -30,8 +30,8 @@ struct ClassInfo {
 struct Registry {
   std::mutex lock;
   std::map<std::string, ClassInfo> classes;
-  // Every window ever made; never shrinks (see core.h).
-  std::vector<std::unique_ptr<Window>> windows;
+  // Every window whose thread has not ended yet (see core.h).
+  std::unordered_map<const Window*, std::shared_ptr<Window>> windows;
 };
 Registry& Windows() {
   static NoDestructor<Registry> registry;
@@ -42,40 +42,14 @@ bool IsOwner(const Window* w) {
   return w->queue.get() == &CurrentQueue();
 }
 
-std::unique_ptr<Backend> ChooseBackend() {
-  const char* wanted = std::getenv("VEK_BACKEND");
-  std::unique_ptr<Backend> backend;
-  if (wanted != nullptr && std::strcmp(wanted, "headless") == 0) {
-    backend = CreateHeadlessBackend();
-    HeadlessSessionStart();
-    return backend;
-  }
-  if (wanted != nullptr && std::strcmp(wanted, "x11") == 0) {
-    backend = CreateX11Backend();
-    if (backend) return backend;
-    std::fprintf(stderr, "vek: VEK_BACKEND=x11 but no X server answers; drawing goes off-screen\n");
-  } else {
-    if (wanted != nullptr && *wanted != '\0') {
-      std::fprintf(stderr,
-                   "vek: VEK_BACKEND=%s is unknown (x11 or headless); choosing by DISPLAY\n",
-                   wanted);
-    }
-    const char* display = std::getenv("DISPLAY");
-    if (display != nullptr && *display != '\0') backend = CreateX11Backend();
-    if (backend) return backend;
-    std::fprintf(stderr, "vek: no X display answers; drawing goes off-screen (headless)\n");
-  }
-  backend = CreateHeadlessBackend();
-  HeadlessSessionStart();
-  return backend;
+// Screen coordinates wrap around as the platform's 32-bit integers do: a
+// window placed near the integer limits gets a frame that wraps, never an
+// undefined sum.
+int WrapAdd(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
 }
 
 }  // namespace
-
-Backend& ActiveBackend() {
-  static NoDestructor<std::unique_ptr<Backend>> chosen(ChooseBackend());
-  return **chosen;
-}
 
 // ---- Classes ------------------------------------------------------------------
 
@@ -127,7 +101,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   ThreadLink* link = CurrentLink();
   if (link == nullptr) return nullptr;
 
-  auto owned = std::make_unique<Window>();
+  auto owned = std::make_shared<Window>();
   Window* w = owned.get();
   w->proc = info.proc;
   w->class_style = info.style;
@@ -139,11 +113,12 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   w->caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
   w->client_width = std::max(0, width - 2 * w->frame_x);
   w->client_height = std::max(0, height - 2 * w->frame_y - w->caption);
-  w->outer = RECT{x, y, x + width, y + height};
+  w->outer = RECT{x, y, WrapAdd(x, width), WrapAdd(y, height)};
   {
     std::lock_guard<std::mutex> hold(r.lock);
-    r.windows.push_back(std::move(owned));
+    r.windows.emplace(w, std::move(owned));
   }
+  CurrentQueue().made.push_back(w);
 
   NativeWindowRequest request{
       w, w->title, style, x, y, w->client_width, w->client_height, (info.style & CS_DBLCLKS) != 0};
@@ -196,14 +171,29 @@ void ReleaseWindow(Window* w) {
   }
 }
 
-BOOL IsWindow(HWND hwnd) {
-  if (hwnd == nullptr) return FALSE;
+std::shared_ptr<Window> FindWindow(HWND hwnd) {
+  if (hwnd == nullptr) return nullptr;
   Registry& r = Windows();
   std::lock_guard<std::mutex> hold(r.lock);
-  for (const auto& w : r.windows) {
-    if (w.get() == hwnd) return w->alive ? TRUE : FALSE;
+  auto it = r.windows.find(hwnd);
+  return it != r.windows.end() ? it->second : nullptr;
+}
+
+void FreeWindows(const std::vector<Window*>& windows) {
+  std::vector<std::shared_ptr<Window>> gone;  // freed outside the lock
+  Registry& r = Windows();
+  std::lock_guard<std::mutex> hold(r.lock);
+  for (Window* w : windows) {
+    auto it = r.windows.find(w);
+    if (it == r.windows.end()) continue;
+    gone.push_back(std::move(it->second));
+    r.windows.erase(it);
   }
-  return FALSE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+  std::shared_ptr<Window> w = FindWindow(hwnd);
+  return w != nullptr && w->alive ? TRUE : FALSE;
 }
 
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
@@ -254,7 +244,8 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
-  if (hwnd == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (keep == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
   if (IsOwner(hwnd) && hwnd->native) {
     *rect = hwnd->native->outer_rect();
   } else {
@@ -264,7 +255,8 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 }
 
 BOOL GetClientRect(HWND hwnd, RECT* rect) {
-  if (hwnd == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
+  std::shared_ptr<Window> keep = FindWindow(hwnd);
+  if (keep == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
   *rect = RECT{0, 0, hwnd->client_width, hwnd->client_height};
   return TRUE;
 }

@@ -173,9 +173,12 @@ TEST_F(RecordTest, FailuresAreReportedWithThePath) {
   EXPECT_FALSE(ph::OpenRecording("/tmp/out.bmp", 30, &error));
   EXPECT_NE(error.find(".gif or .png"), std::string::npos) << error;
 
-  error.clear();
-  EXPECT_FALSE(ph::OpenRecording("/nonexistent-dir/out.gif", 30, &error));
-  EXPECT_NE(error.find("/nonexistent-dir/out.gif: "), std::string::npos) << error;
+  // A path that cannot be written is known at once, for both kinds.
+  for (const char* bad : {"/nonexistent-dir/out.gif", "/nonexistent-dir/out.png"}) {
+    error.clear();
+    EXPECT_FALSE(ph::OpenRecording(bad, 30, &error));
+    EXPECT_NE(error.find(std::string(bad) + ": "), std::string::npos) << error;
+  }
 
   for (const char* ext : {".gif", ".png"}) {
     const std::string file = path(ext);
@@ -186,13 +189,27 @@ TEST_F(RecordTest, FailuresAreReportedWithThePath) {
     EXPECT_NE(error.find("no picture was shown"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(file)) << "a file that is no picture was left";
   }
+}
 
-  auto png = ph::OpenRecording("/nonexistent-dir/out.png", 30, &error);
-  ASSERT_TRUE(png);
-  png->add_frame(Picture(2, 2).view(), at(0));
-  error.clear();
-  EXPECT_FALSE(png->finish(at(1), &error));
-  EXPECT_NE(error.find("/nonexistent-dir/out.png: "), std::string::npos) << error;
+// The path holds nothing while the recording runs and the whole file once
+// it is finished; no temporary file stays behind.
+TEST_F(RecordTest, TheFileAppearsWholeWhenFinished) {
+  for (const char* ext : {".gif", ".png"}) {
+    const std::string file = path(ext);
+    std::string error;
+    auto rec = ph::OpenRecording(file, 30, &error);
+    ASSERT_TRUE(rec) << error;
+    rec->add_frame(Picture(4, 3).view(), at(0));
+    rec->add_frame(Picture(4, 3).view(), at(100));
+    EXPECT_FALSE(std::filesystem::exists(file)) << ext << ": only a finished file is in place";
+    ASSERT_TRUE(rec->finish(at(200), &error)) << error;
+    EXPECT_GT(std::filesystem::file_size(file), 0u) << ext;
+    const auto dir = std::filesystem::path(file).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().string().find(file + ".part"), std::string::npos)
+          << "left behind: " << entry.path();
+    }
+  }
 }
 
 }  // namespace

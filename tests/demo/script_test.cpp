@@ -48,6 +48,7 @@ TEST(ScriptParse, StepsBecomeInputEvents) {
       {"type a\\;b\\n", "K41/97 K00/59 K42/98 K0D/13 | "},
       {"type  x", "K20/32 K58/120 | "},  // blanks after the first are typed
       {"type caf\xC3\xA9", "K43/99 K41/97 K46/102 K00/233 | "},
+      {"type 5\xE2\x82\xAC; key \xE2\x82\xAC", "K35/53 K00/128 | K00/128 | "},  // the euro sign
       {"move 10 20", "M200@10,20:0 | "},
       {"click 10 20", "M200@10,20:0 M201@10,20:1 M202@10,20:0 | "},
       {"rclick 3 4", "M200@3,4:0 M204@3,4:2 M205@3,4:0 | "},
@@ -59,6 +60,8 @@ TEST(ScriptParse, StepsBecomeInputEvents) {
       {"close", "C | "},
       {"window 1; close", "N1 | C | "},
       {"# a comment; not a step\n\n  wait 5  \n# another", "W5 | "},
+      // Form feeds and vertical tabs are blanks like any other.
+      {"wait 1;\f;\v\n\f\ttype\fx\v", "W1 | K58/120 | "},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -84,7 +87,7 @@ TEST(ScriptParse, ErrorsNameTheStepAndTheReason) {
       {"close now", "\"close\" takes nothing after it"},
       {"window x", "expected a window number"},
       {"type", "nothing to type"},
-      {"type \xE2\x82\xAC", "character U+20AC cannot be typed"},
+      {"type \xD0\x96", "character U+0416 cannot be typed"},
   };
   for (const Case& c : cases) {
     const ph::ParsedScript parsed = ph::ParseScript(c.script);

@@ -6,11 +6,14 @@
 #include <functional>
 #include <string>
 
-#include "graphics/winvek_internal.h"
+#include "graphics/drawing_internal.h"
 #include "tests/drawing/drawing_fixture.h"
 
 namespace drawtest {
 namespace {
+
+using vek::ArcEndPoints;
+using vek::CenterToBox;
 
 using Primitives = Window;
 
@@ -168,7 +171,7 @@ TEST_F(Primitives, FilledShapesUseFillColourThenGiveTheDrawingColourBack) {
   EXPECT_EQ(inside, 40 * 20);
   EXPECT_EQ(count(RED, 80, 90, 119, 109), 400);  // CC 33: half the pixels
 
-  const platform::HDC page = VEK__GetWindowDataPtr()->pageDC[0];
+  const platform::HDC page = vek::VEK__GetWindowDataPtr()->pageDC[0];
   EXPECT_EQ(platform::GetTextColor(page), static_cast<platform::COLORREF>(converttorgb(GREEN)));
 
   const int triangle[] = {300, 10, 400, 10, 350, 90};

@@ -4,7 +4,7 @@
 // Depends on drawing_fixture.h and the library's internal header (dash lists).
 #include <utility>
 
-#include "graphics/winvek_internal.h"
+#include "graphics/drawing_internal.h"
 #include "tests/drawing/drawing_fixture.h"
 
 namespace drawtest {
@@ -77,7 +77,7 @@ TEST_F(State, DisplayColourProbesAndRestoresViewportOrigin) {
 
 std::vector<int> dashes_of(unsigned pattern) {
   setlinestyle(USERBIT_LINE, pattern, 1);
-  const DashList list = CreateUserStyle();
+  const vek::DashList list = vek::CreateUserStyle(*vek::VEK__GetWindowDataPtr());
   return std::vector<int>(list.lengths, list.lengths + list.count);
 }
 
@@ -338,15 +338,20 @@ TEST_F(State, EachPageHasItsOwnCurrentPosition) {
   EXPECT_EQ(gety(), 15);
 }
 
+// The figures the README gives for the headless backend (1920 by 1080
+// screen, 3-pixel dialog frame, 23-pixel caption): a 640 by 480 window is
+// 646 by 509 outside, also without a title.
 TEST_F(State, SizeQueries) {
-  const int frame_x = platform::GetSystemMetrics(platform::SM_CXDLGFRAME);
-  const int frame_y = platform::GetSystemMetrics(platform::SM_CYDLGFRAME);
-  const int caption = platform::GetSystemMetrics(platform::SM_CYCAPTION);
-  EXPECT_EQ(getwindowwidth(), kWidth + 2 * frame_x);
-  EXPECT_EQ(getwindowheight(), kHeight + 2 * frame_y + caption);
-  EXPECT_EQ(getmaxwidth(), platform::GetSystemMetrics(platform::SM_CXSCREEN) - 2 * frame_x);
-  EXPECT_EQ(getmaxheight(),
-            platform::GetSystemMetrics(platform::SM_CYSCREEN) - 2 * frame_y - caption);
+  ASSERT_EQ(kWidth, 640);
+  ASSERT_EQ(kHeight, 480);
+  EXPECT_EQ(getmaxx(), 639);
+  EXPECT_EQ(getmaxy(), 479);
+  EXPECT_EQ(getwindowwidth(), 646);
+  EXPECT_EQ(getwindowheight(), 509);
+  EXPECT_EQ(getmaxwidth(), 1914);
+  EXPECT_EQ(getmaxheight(), 1051);
+  initwindow(640, 480, "", 0, 0, false, false);
+  EXPECT_EQ(getwindowheight(), 509) << "the caption is counted without a title too";
 }
 
 TEST(StateWithoutWindow, ScreenSizesNeedNoWindow) {

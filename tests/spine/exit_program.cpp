@@ -16,9 +16,9 @@ namespace {
 // Keeps a window painting: a refresh per pixel drawn.
 void Scribble(int count) {
   for (int i = 0; i < count; ++i) {
-    HDC page = VEK__GetWinvekDC();
-    SetPixelV(page, i % 100, (i / 100) % 80, RGB(255, i & 0xFF, 0));
-    VEK__ReleaseWinvekDC();
+    vek::WithPages([&](vek::WindowData&, vek::PageLock& lock) {
+      SetPixelV(lock.dc(), i % 100, (i / 100) % 80, RGB(255, i & 0xFF, 0));
+    });
     refreshvek(i % 100, (i / 100) % 80, i % 100 + 1, (i / 100) % 80 + 1);
   }
 }

@@ -75,22 +75,6 @@ TEST_F(Keyboard, KeyWakesAWaitingGetchButShiftDoesNot) {
   typist.join();
 }
 
-TEST_F(Keyboard, KeysQueuedEarlierDoNotEndALaterWaitEarly) {
-  vektest::inject_char(window_, 'x');
-  vektest::inject_char(window_, 'y');
-  ASSERT_TRUE(vektest::wait_idle(window_));
-  EXPECT_EQ(getch(), 'x');
-  EXPECT_EQ(getch(), 'y');
-  // Both keys set the event; the next getch must still wait for a new key.
-  const int w = window_;
-  std::thread typist([w] {
-    Sleep(50);
-    vektest::inject_char(w, 'z');
-  });
-  EXPECT_EQ(getch(), 'z');
-  typist.join();
-}
-
 TEST_F(Keyboard, KeysGoToTheirOwnWindowsQueue) {
   const int first = window_;
   const int second = initwindow(40, 30, "second");

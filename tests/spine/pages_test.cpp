@@ -2,6 +2,10 @@
 // nothing until shown, page numbers out of range are ignored, rectangle
 // refreshes obey the refreshing flag while whole-window ones do not, and a
 // paint copies the visual page pixel for pixel, viewport origin or not.
+#include <chrono>
+#include <optional>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "spine_helpers.h"
@@ -74,7 +78,7 @@ TEST_F(Pages, RefreshingOffStopsRectangleRefreshesOnly) {
   EXPECT_FALSE(getrefreshingvek());
   spine::FillBox(0, 0, 10, 10, kRed);
   EXPECT_EQ(Shown(5, 5), 0u) << "rectangle refresh suppressed";
-  RefreshWindow(nullptr);
+  vek::RefreshWindow(*vek::VEK__GetWindowDataPtr(), nullptr);
   EXPECT_EQ(Shown(5, 5), kRed) << "whole-window refresh goes on";
 
   spine::FillBox(20, 20, 30, 30, kGreen);
@@ -96,10 +100,10 @@ TEST_F(Pages, RefreshvekRepaintsTheOrderedRectangleWithoutTheEdgeExtension) {
 
 TEST_F(Pages, RefreshAndPaintFollowTheViewportOrigin) {
   Open();
-  WindowData* data = VEK__GetWindowDataPtr();
-  VEK__LockPages(data);
-  for (HDC page : data->pageDC) SetViewportOrgEx(page, 30, 20, nullptr);
-  VEK__UnlockPages(data);
+  {
+    vek::PageLock lock(*vek::VEK__GetWindowDataPtr());
+    for (HDC page : vek::VEK__GetWindowDataPtr()->pageDC) SetViewportOrgEx(page, 30, 20, nullptr);
+  }
   spine::FillBox(0, 0, 4, 4, kRed);  // viewport (0, 0) is page (30, 20)
   EXPECT_EQ(Shown(30, 20), kRed);
   EXPECT_EQ(Shown(33, 23), kRed);
@@ -108,14 +112,14 @@ TEST_F(Pages, RefreshAndPaintFollowTheViewportOrigin) {
 
 TEST_F(Pages, AfterAPaintTheScreenEqualsTheVisualPage) {
   Open();
-  WindowData* data = VEK__GetWindowDataPtr();
-  VEK__LockPages(data);
+  vek::WindowData* data = vek::VEK__GetWindowDataPtr();
+  std::optional<vek::PageLock> lock(std::in_place, *data);
   HDC page = data->pageDC[0];
   for (int y = 0; y < 48; ++y) {
     for (int x = 0; x < 64; ++x) SetPixelV(page, x, y, RGB(x * 4, y * 5, (x ^ y) & 0xFF));
   }
   for (HDC p : data->pageDC) SetViewportOrgEx(p, 7, 3, nullptr);
-  VEK__UnlockPages(data);
+  lock.reset();
   refreshallvek();
   ASSERT_TRUE(vektest::wait_idle(window_));
   std::vector<unsigned> shown;
@@ -127,14 +131,26 @@ TEST_F(Pages, AfterAPaintTheScreenEqualsTheVisualPage) {
   }
 }
 
+// A window paints at most once every 4 ms however fast the program asks:
+// the paints of a burst are bounded by the time it took, whatever the
+// machine's speed. The short pauses leave the window thread every chance
+// to paint after each refresh.
 TEST_F(Pages, ABurstOfSmallRefreshesCostsAFewPaints) {
   Open();
-  const long before = vektest::paint_count(window_);
-  for (int i = 0; i < 10000; ++i) spine::FillBox(i % 60, i % 40, i % 60 + 2, i % 40 + 2, kRed);
   ASSERT_TRUE(vektest::wait_idle(window_));
+  const long before = vektest::paint_count(window_);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3000; ++i) {
+    spine::FillBox(i % 60, i % 40, i % 60 + 2, i % 40 + 2, kRed);
+    if (i % 2 == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  ASSERT_TRUE(vektest::wait_idle(window_));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
   const long paints = vektest::paint_count(window_) - before;
   EXPECT_GE(paints, 1);
-  EXPECT_LT(paints, 2000) << "one paint per refresh would be 10000";
+  EXPECT_LE(paints, took / 4 + 2) << "in " << took << " ms";
   EXPECT_EQ(Shown(60, 40), kRed) << "the last refresh is shown";
 }
 

@@ -16,29 +16,27 @@ namespace spine {
 // Fills [left, right) x [top, bottom) of the active page (viewport
 // coordinates) with an RGB value, then asks for the rectangle's refresh.
 inline void FillBox(int left, int top, int right, int bottom, platform::COLORREF rgb) {
-  platform::HDC page = VEK__GetWinvekDC();
-  platform::HBRUSH brush = platform::CreateSolidBrush(rgb);
-  const platform::RECT box{left, top, right, bottom};
-  platform::FillRect(page, &box, brush);
-  platform::DeleteObject(reinterpret_cast<platform::HGDIOBJ>(brush));
-  VEK__ReleaseWinvekDC();
-  RefreshWindow(&box);
+  vek::DrawBox([&](vek::WindowData&, vek::PageLock& lock) {
+    platform::HBRUSH brush = platform::CreateSolidBrush(rgb);
+    const platform::RECT box{left, top, right, bottom};
+    platform::FillRect(lock.dc(), &box, brush);
+    platform::DeleteObject(reinterpret_cast<platform::HGDIOBJ>(brush));
+    return box;
+  });
 }
 
 // What page `page` of the current window holds at device (x, y), as RGB.
 inline platform::COLORREF PagePixel(int page, int x, int y) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  VEK__LockPages(data);
-  platform::HDC dc = data->pageDC[page];
-  platform::POINT p{x, y};
-  platform::DPtoLP(dc, &p, 1);
-  const platform::COLORREF c = platform::GetPixel(dc, p.x, p.y);
-  VEK__UnlockPages(data);
-  return c;
+  return vek::WithPages([&](vek::WindowData& w, vek::PageLock&) {
+    platform::HDC dc = w.pageDC[page];
+    platform::POINT p{x, y};
+    platform::DPtoLP(dc, &p, 1);
+    return platform::GetPixel(dc, p.x, p.y);
+  });
 }
 
 inline platform::HWND Handle(int window) {
-  return VEK__WindowHandle(window);
+  return vek::WindowHandle(window);
 }
 
 }  // namespace spine

@@ -17,19 +17,18 @@ namespace {
 TEST(DrawingLockStress, DrawingWhilePaintingAndOpeningAndClosingWindows) {
   const int shown = initwindow(80, 60, "busy", 0, 0, false, false);
   ASSERT_GE(shown, 0);
-  const HWND hwnd = spine::Handle(shown);
+  const std::shared_ptr<vek::WindowData> record = vek::WindowRecord(shown);
   std::atomic<bool> stop{false};
   std::atomic<long> drawn{0};
 
-  // Draws by handle: the registry belongs to the program's thread.
+  // Draws on its own window's record, whatever window is current.
   std::thread drawer([&] {
     int i = 0;
     while (!stop) {
-      HDC page = VEK__GetWinvekDC(hwnd);
-      SetPixelV(page, i % 80, (i / 80) % 60, RGB(i & 0xFF, 0, 255));
-      VEK__ReleaseWinvekDC(hwnd);
+      vek::PageLock lock(*record);
+      SetPixelV(lock.dc(), i % 80, (i / 80) % 60, RGB(i & 0xFF, 0, 255));
       const RECT changed{i % 80, (i / 80) % 60, i % 80 + 1, (i / 80) % 60 + 1};
-      InvalidateRect(hwnd, &changed, FALSE);
+      lock.refresh_device_box(changed);
       ++i;
       ++drawn;
     }

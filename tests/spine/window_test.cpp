@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -37,8 +38,7 @@ TEST_F(Windows, NumbersCountFromZeroAndAreNeverReused) {
         closegraph(1);
         ok = ok && getcurrentwindow() == 2;
         ok = ok && initwindow(20, 20, "d") == 3 && getcurrentwindow() == 3;
-        ok = ok && VEK__WindowTable.size() == 4 && VEK__WindowTable[1] == nullptr;
-        ok = ok && VEK__WindowCount == 4;
+        ok = ok && vek::WindowCount() == 4 && vek::WindowRecord(1) == nullptr;
         std::exit(ok ? 0 : 1);
       },
       ExitedWithCode(0), "");
@@ -51,12 +51,12 @@ TEST_F(Windows, ClosegraphArguments) {
   ASSERT_GE(a, 0);
   ASSERT_EQ(getcurrentwindow(), c);
 
-  closegraph(VEK__WindowCount);
+  closegraph(vek::WindowCount());
   closegraph(-4);
-  for (int n : {a, b, c}) EXPECT_TRUE(IsWindow(VEK__WindowTable[n])) << "nothing closed";
+  for (int n : {a, b, c}) EXPECT_TRUE(IsWindow(spine::Handle(n))) << "nothing closed";
 
   closegraph(a);  // not the current one
-  EXPECT_EQ(VEK__WindowTable[a], nullptr);
+  EXPECT_EQ(spine::Handle(a), nullptr);
   EXPECT_EQ(getcurrentwindow(), c);
   setactivepage(2);
   EXPECT_EQ(getactivepage(), 2) << "the current window stays usable";
@@ -64,14 +64,14 @@ TEST_F(Windows, ClosegraphArguments) {
 
   closegraph(WINDOW_CURRENT);
   EXPECT_EQ(getcurrentwindow(), WINDOW_NONE);
-  EXPECT_EQ(VEK__WindowTable[c], nullptr);
+  EXPECT_EQ(spine::Handle(c), nullptr);
   closegraph(WINDOW_CURRENT);  // with no current window: nothing
-  EXPECT_TRUE(IsWindow(VEK__WindowTable[b]));
+  EXPECT_TRUE(IsWindow(spine::Handle(b)));
 
   setcurrentwindow(b);
   EXPECT_EQ(getcurrentwindow(), b);
   closegraph(WINDOW_ALL);
-  EXPECT_EQ(VEK__WindowTable[b], nullptr);
+  EXPECT_EQ(spine::Handle(b), nullptr);
   EXPECT_EQ(getcurrentwindow(), WINDOW_NONE);
   EXPECT_EQ(vektest::screen_pixel(b, 0, 0), 0xFFFFFFFFu) << "a closed window shows nothing";
 }
@@ -80,7 +80,7 @@ TEST_F(Windows, SetcurrentwindowIgnoresClosedAndUnknownNumbers) {
   const int a = initwindow(30, 20, "a");
   const int b = initwindow(30, 20, "b");
   closegraph(a);
-  for (int n : {a, -1, VEK__WindowCount, WINDOW_NONE}) {
+  for (int n : {a, -1, vek::WindowCount(), WINDOW_NONE}) {
     setcurrentwindow(n);
     EXPECT_EQ(getcurrentwindow(), b) << "setcurrentwindow(" << n << ")";
   }
@@ -89,8 +89,8 @@ TEST_F(Windows, SetcurrentwindowIgnoresClosedAndUnknownNumbers) {
 TEST_F(Windows, ClientAreaHasTheRequestedSizeInsideFrameAndCaption) {
   initwindow(640, 480, "Titled", 10, 20);
   RECT outer, client;
-  GetWindowRect(VEK__WindowTable[getcurrentwindow()], &outer);
-  GetClientRect(VEK__WindowTable[getcurrentwindow()], &client);
+  GetWindowRect(spine::Handle(getcurrentwindow()), &outer);
+  GetClientRect(spine::Handle(getcurrentwindow()), &client);
   EXPECT_EQ(client.right, 640);
   EXPECT_EQ(client.bottom, 480);
   EXPECT_EQ(outer.left, 10);
@@ -99,11 +99,11 @@ TEST_F(Windows, ClientAreaHasTheRequestedSizeInsideFrameAndCaption) {
   EXPECT_EQ(outer.bottom - outer.top, 509);
 
   initwindow(640, 480, "", 0, 0, false, false);
-  GetWindowRect(VEK__WindowTable[getcurrentwindow()], &outer);
+  GetWindowRect(spine::Handle(getcurrentwindow()), &outer);
   EXPECT_EQ(outer.left, 0);
   EXPECT_EQ(outer.top, 0);
   EXPECT_EQ(outer.bottom - outer.top, 486) << "no caption without a title";
-  std::vector<MenuItem> menu = SystemMenuItems(VEK__WindowTable[getcurrentwindow()]);
+  std::vector<MenuItem> menu = SystemMenuItems(spine::Handle(getcurrentwindow()));
   ASSERT_EQ(menu.size(), 6u);
   EXPECT_EQ(menu[1].text, "Save image as...");
   EXPECT_EQ(menu[1].id, 4u);
@@ -119,7 +119,7 @@ TEST_F(Windows, NewWindowShowsItsActivePageClearedToBlack) {
   EXPECT_EQ(getactivepage(), 0);
   EXPECT_EQ(getvisualpage(), 0);
   EXPECT_TRUE(getrefreshingvek());
-  EXPECT_EQ(VEK__Colors[14], 0x00FFFFu) << "the palette is filled";
+  EXPECT_EQ(vek::VEK__Colors[14], 0x00FFFFu) << "the palette is filled";
 }
 
 TEST_F(Windows, CloseRequestWithTheCloseFlagEndsTheProcessEvenDuringGetch) {
@@ -152,7 +152,7 @@ TEST_F(Windows, ZeroSizeOpensAndBadSizesAreRefusedWithTheReason) {
   EXPECT_TRUE(vektest::wait_idle(zero));
   EXPECT_EQ(vektest::screen_pixel(zero, 0, 0), 0xFFFFFFFFu);
 
-  const int count = VEK__WindowCount;
+  const int count = vek::WindowCount();
   struct Case {
     int width, height;
     const char* reason;
@@ -169,17 +169,17 @@ TEST_F(Windows, ZeroSizeOpensAndBadSizesAreRefusedWithTheReason) {
     EXPECT_NE(said.find("Error: "), std::string::npos) << said;
     EXPECT_NE(said.find(c.reason), std::string::npos) << said;
   }
-  EXPECT_EQ(VEK__WindowCount, count) << "a refused window leaves the registry alone";
+  EXPECT_EQ(vek::WindowCount(), count) << "a refused window leaves the registry alone";
   EXPECT_EQ(getcurrentwindow(), zero);
 }
 
 TEST_F(Windows, DrawingLockIsReentrantAndHeldAgainstOtherThreads) {
   initwindow(20, 20, "lock");
-  WindowData* data = VEK__GetWindowDataPtr();
-  HDC first = VEK__GetWinvekDC();
-  HDC again = VEK__GetWinvekDC();
-  EXPECT_EQ(first, again);
-  EXPECT_EQ(first, data->pageDC[0]);
+  vek::WindowData* data = vek::VEK__GetWindowDataPtr();
+  std::optional<vek::PageLock> first(std::in_place, *data);
+  std::optional<vek::PageLock> again(std::in_place, *data);
+  EXPECT_EQ(first->dc(), again->dc());
+  EXPECT_EQ(first->dc(), data->pageDC[0]);
   auto other_gets_it = [&] {
     std::atomic<bool> got{false};
     std::thread([&] {
@@ -191,9 +191,9 @@ TEST_F(Windows, DrawingLockIsReentrantAndHeldAgainstOtherThreads) {
     return got.load();
   };
   EXPECT_FALSE(other_gets_it());
-  VEK__ReleaseWinvekDC();
+  again.reset();
   EXPECT_FALSE(other_gets_it());
-  VEK__ReleaseWinvekDC();
+  first.reset();
   EXPECT_TRUE(other_gets_it());
 }
 
@@ -237,9 +237,9 @@ namespace {
 
 TEST_F(Windows, CaptionlessWindowIsDraggedByItsFrameAndAnswersItsOwnMessages) {
   initwindow(100, 80, "", 0, 0, false, false);
-  const HWND bare = VEK__WindowTable[getcurrentwindow()];
+  const HWND bare = spine::Handle(getcurrentwindow());
   initwindow(100, 80, "titled", 200, 0, false, false);
-  const HWND titled = VEK__WindowTable[getcurrentwindow()];
+  const HWND titled = spine::Handle(getcurrentwindow());
   EXPECT_EQ(SendMessageA(bare, WM_NCHITTEST, 0, MAKELPARAM(1, 1)), HTCAPTION) << "frame";
   EXPECT_EQ(SendMessageA(bare, WM_NCHITTEST, 0, MAKELPARAM(50, 40)), HTCLIENT);
   EXPECT_EQ(SendMessageA(titled, WM_NCHITTEST, 0, MAKELPARAM(250, 10)), HTCAPTION) << "caption";
@@ -258,7 +258,7 @@ void OnMove(int x, int y) {
 
 TEST_F(Windows, MouseMessagesAreRecordedByKind) {
   const int n = initwindow(100, 80, "mouse");
-  WindowData* data = VEK__GetWindowDataPtr();
+  vek::WindowData* data = vek::VEK__GetWindowDataPtr();
   {
     std::lock_guard<std::mutex> hold(data->mouseLock);
     data->mouseQueueAll[1] = true;
@@ -290,12 +290,12 @@ TEST_F(Windows, SharedLibraryStartUpRegistersTheClassOnceForAllCalls) {
   EXPECT_EXIT(
       {
         int instance = 0;
-        bool ok = DllMain_KPL(&instance, 1, nullptr) && VEK__hInstance == &instance;
-        ok = ok && DllMain_KPL(nullptr, 0, nullptr) && VEK__hInstance == &instance;
+        bool ok = vek::DllMain_KPL(&instance, 1, nullptr) && vek::VEK__hInstance == &instance;
+        ok = ok && vek::DllMain_KPL(nullptr, 0, nullptr) && vek::VEK__hInstance == &instance;
         ok = ok && initwindow(10, 10, "after start-up") == 0;  // no second registration
-        ok = ok && !registerWindowClass();                    // the class exists
+        ok = ok && !vek::registerWindowClass();                // the class exists
         closegraph(WINDOW_ALL);
-        ok = ok && unregisterWindowClass();
+        ok = ok && vek::unregisterWindowClass();
         std::exit(ok ? 0 : 1);
       },
       ExitedWithCode(0), "Error: Class already exists\\.");

@@ -56,21 +56,19 @@ TEST(X11Keys, NavigationAndFunctionKeysCarryNoCharacter) {
 }
 
 TEST(X11Keys, Windows1252RoundTripsThroughUnicode) {
+  // One table serves keys, titles, glyphs and scripts: every byte comes back,
+  // the five undefined ones through the C1 controls of their number.
   for (int b = 0; b < 256; ++b) {
-    char32_t u = Cp1252ToUnicode(static_cast<unsigned char>(b));
-    if (u == 0xFFFD) {
-      // The five holes of the code page.
-      EXPECT_TRUE(b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) << b;
-      continue;
-    }
+    const char32_t u = Cp1252ToUnicode(static_cast<unsigned char>(b));
     auto back = UnicodeToCp1252(u);
     ASSERT_TRUE(back.has_value()) << b;
     EXPECT_EQ(*back, b);
   }
+  EXPECT_EQ(Cp1252ToUnicode(0x81), U'\u0081');
   EXPECT_EQ(UnicodeToCp1252(0x20AC), std::optional<unsigned char>(0x80));  // euro
   EXPECT_EQ(UnicodeToCp1252(0xE9), std::optional<unsigned char>(0xE9));    // e acute
   EXPECT_FALSE(UnicodeToCp1252(0x0416).has_value());                       // Cyrillic Zhe
-  EXPECT_FALSE(UnicodeToCp1252(0x0081).has_value());  // a C1 control, not a hole's stand-in
+  EXPECT_FALSE(UnicodeToCp1252(0x0080).has_value());  // the C1 control whose byte is the euro
 }
 
 TEST(X11Keys, TitlesBecomeUtf8) {

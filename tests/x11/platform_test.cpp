@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/inspect.h"
 #include "platform/user/user.h"
 #include "tests/x11/server_environment.h"
 #include "tests/x11/testkit.h"
@@ -157,7 +158,9 @@ TEST(X11WindowMenu, OpensFromTheKeyboardAndSendsTheChosenId) {
       ASSERT_EQ(seen.size(), 1u);
       EXPECT_EQ(seen[0].wparam, static_cast<WPARAM>(c.id)) << c.opener;
     } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      // Once the window thread has nothing left to do, a command would have
+      // been dispatched.
+      ASSERT_TRUE(WaitWindowIdle(win.hwnd(), 5000));
       EXPECT_TRUE(SeenOf(WM_SYSCOMMAND).empty());
     }
   }
@@ -192,7 +195,7 @@ TEST(X11WindowMenu, WorksWithTheMouse) {
   ASSERT_NE(popup, 0u);
   ASSERT_EQ(Xdo({"mousemove", "900", "700", "click", "1"}), 0);
   EXPECT_TRUE(Eventually([&] { return !o.viewable(popup); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitWindowIdle(win.hwnd(), 5000));
   EXPECT_TRUE(SeenOf(WM_SYSCOMMAND).empty());
 }
 

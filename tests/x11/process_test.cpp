@@ -38,11 +38,10 @@ TEST(X11Process, CloseRequestIsIgnoredWithoutTheCloseFlag) {
   Window w = o.find_of("Probe close", probe.pid());
   ASSERT_NE(w, 0u);
   ASSERT_EQ(RunCommand({HelperPath("sendclose"), Id(w)}), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_TRUE(probe.running());
-  EXPECT_TRUE(o.viewable(w));
-  // The program goes on as before. (Its window may be gone before xdotool
-  // sends the key's release, so xdotool's own status tells nothing.)
+  // The close request reaches the window before the key sent after it, so
+  // the key's echo shows that the program went on past the request. (Its
+  // window may be gone before xdotool sends the key's release, so xdotool's
+  // own status tells nothing.)
   Xdo({"key", "--window", Id(w), "q"});
   ASSERT_TRUE(probe.read_line(line, 5000));
   EXPECT_EQ(line, "key 113");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/font/code_page.h"
 #include "platform/gdi/gdi.h"
 
 struct FT_SizeRec_;
@@ -61,9 +62,8 @@ constexpr int kMaxRequestPixels = 1024;
 // baseline, as they do when both angles are equal.
 int EscapementSteps(LONG escapement);
 
-// Windows-1252 byte to Unicode code point. The five bytes the code page
-// leaves undefined map to the C1 controls of the same number.
-char32_t Cp1252ToUnicode(unsigned char ch);
+// Glyphs are looked up by the code page's one conversion.
+using platform::Cp1252ToUnicode;
 
 }  // namespace font
 

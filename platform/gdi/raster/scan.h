@@ -57,50 +57,83 @@ inline Active start_edge(FixPt a, FixPt b, long long y, int scale) {
   return r;
 }
 
-// One convex polygon: one span per row, the same spans as a scan of the
-// polygon alone, without the sorting.
-template <typename Emit>
-void scan_convex(const FixPt* p, int n, int scale, const Box& clip, Emit&& emit) {
-  if (n < 3 || clip.empty()) return;
-  int top = 0, bottom = 0;
-  for (int i = 1; i < n; ++i) {
-    if (p[i].y < p[top].y) top = i;
-    if (p[i].y > p[bottom].y) bottom = i;
+// A convex polygon's span in each row, row by row downwards: the two chains
+// from its top vertex to its bottom one, each stepped exactly as an edge of
+// the general scan is, so the spans are those of a scan of the polygon alone.
+class ConvexRows {
+ public:
+  ConvexRows(const FixPt* p, int n, int scale) : p_(p), n_(n), scale_(scale) {
+    if (n < 3) return;
+    int top = 0, bottom = 0;
+    for (int i = 1; i < n; ++i) {
+      if (p[i].y < p[top].y) top = i;
+      if (p[i].y > p[bottom].y) bottom = i;
+    }
+    if (p[top].y == p[bottom].y) return;
+    chains_[0].at = chains_[1].at = top;
+    chains_[0].step = 1;
+    chains_[1].step = n - 1;
+    first_ = ceil_div(p[top].y, scale);
+    last_ = ceil_div(p[bottom].y, scale) - 1;
   }
-  if (p[top].y == p[bottom].y) return;
-  // The two chains from the top vertex down to the bottom one.
-  struct Chain {
-    int at, step;
-    long long last = -1;  // last row of the current edge
-    Active a{};
-  };
-  Chain chains[2] = {{top, 1}, {top, n - 1}};
-  const long long first = std::max<long long>(ceil_div(p[top].y, scale), clip.y0);
-  const long long end = std::min<long long>(ceil_div(p[bottom].y, scale) - 1, clip.y1 - 1);
-  for (long long y = first; y <= end; ++y) {
-    for (Chain& c : chains) {
+  // The rows whose centres the polygon covers (none when last < first).
+  long long first() const { return first_; }
+  long long last() const { return last_; }
+
+  // The span [x0, x1) of row y, for any first row in first() .. last() and
+  // then each next one in turn. False when the polygon was not convex.
+  bool row(long long y, long long* x0, long long* x1) {
+    for (Chain& c : chains_) {
       if (c.last >= y) continue;
       // Move down the chain to the edge that crosses this row.
       for (int guard = 0;; ++guard) {
-        if (guard > n) return;  // not convex after all
-        const int next = (c.at + c.step) % n;
-        const FixPt a = p[c.at], b = p[next];
+        if (guard > n_) return false;
+        const int next = (c.at + c.step) % n_;
+        const FixPt a = p_[c.at], b = p_[next];
         c.at = next;
         if (b.y <= a.y) continue;  // flat
-        const long long last = ceil_div(b.y, scale) - 1;
+        const long long last = ceil_div(b.y, scale_) - 1;
         if (last < y) continue;
-        c.a = start_edge(a, b, y, scale);
+        c.a = start_edge(a, b, y, scale_);
         c.last = last;
         break;
       }
     }
-    long long x0 = chains[0].a.q, x1 = chains[1].a.q;
-    if (x0 > x1) std::swap(x0, x1);
+    *x0 = chains_[0].a.q;
+    *x1 = chains_[1].a.q;
+    if (*x0 > *x1) std::swap(*x0, *x1);
+    chains_[0].a.step();
+    chains_[1].a.step();
+    return true;
+  }
+
+ private:
+  struct Chain {
+    int at = 0, step = 1;
+    long long last = INT64_MIN;  // last row of the current edge
+    Active a{};
+  };
+  const FixPt* p_;
+  int n_;
+  int scale_;
+  long long first_ = 1, last_ = 0;
+  Chain chains_[2];
+};
+
+// One convex polygon: one span per row, the same spans as a scan of the
+// polygon alone, without the sorting.
+template <typename Emit>
+void scan_convex(const FixPt* p, int n, int scale, const Box& clip, Emit&& emit) {
+  if (clip.empty()) return;
+  ConvexRows rows(p, n, scale);
+  const long long first = std::max<long long>(rows.first(), clip.y0);
+  const long long end = std::min<long long>(rows.last(), clip.y1 - 1);
+  for (long long y = first; y <= end; ++y) {
+    long long x0, x1;
+    if (!rows.row(y, &x0, &x1)) return;
     x0 = std::max<long long>(x0, clip.x0);
     x1 = std::min<long long>(x1, clip.x1);
     if (x0 < x1) emit(static_cast<int>(y), static_cast<int>(x0), static_cast<int>(x1));
-    chains[0].a.step();
-    chains[1].a.step();
   }
 }
 

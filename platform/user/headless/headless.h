@@ -3,6 +3,8 @@
 // start of a headless session (for scripted input). Depends on backend.h.
 #pragma once
 
+#include <memory>
+
 #include "platform/user/backend.h"
 
 namespace platform {
@@ -20,7 +22,11 @@ struct HeadlessObserver {
 // Null removes the observer. The observer must outlive every window.
 void SetHeadlessObserver(HeadlessObserver* observer);
 
-// Called once, when the headless backend is chosen for the process.
+// The backend itself (headless_backend.cpp), without the session.
+std::unique_ptr<Backend> CreateHeadlessBackend();
+
+// Called once, when the headless backend starts for the process
+// (session.cpp, which also defines the backend's table entry).
 void HeadlessSessionStart();
 
 }  // namespace platform

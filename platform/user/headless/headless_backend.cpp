@@ -12,18 +12,25 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/frame_metrics.h"
 #include "platform/user/headless/headless.h"
 
 namespace platform {
 namespace {
 
-constexpr int kCaption = 23;
-constexpr int kDialogFrame = 3;
+constexpr int kCaption = kDefaultFrame.caption;
+constexpr int kDialogFrame = kDefaultFrame.frame_x;
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kDoubleClick = 4;
 
 std::atomic<HeadlessObserver*> observer{nullptr};
+
+// Screen coordinates wrap around as 32-bit integers do (a window placed near
+// the integer limits), never as undefined sums.
+int WrapAdd(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
 
 class HeadlessWindow : public NativeWindow {
  public:
@@ -33,8 +40,8 @@ class HeadlessWindow : public NativeWindow {
         height_(request.client_height),
         screen_(std::move(screen)) {
     const int caption = (request.style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
-    outer_ = RECT{request.x, request.y, request.x + width_ + 2 * kDialogFrame,
-                  request.y + height_ + caption + 2 * kDialogFrame};
+    outer_ = RECT{request.x, request.y, WrapAdd(request.x, width_ + 2 * kDialogFrame),
+                  WrapAdd(request.y, height_ + caption + 2 * kDialogFrame)};
   }
   ~HeadlessWindow() override {
     if (HeadlessObserver* o = observer.load()) o->on_destroy(hwnd_);

@@ -6,6 +6,10 @@
 // frame interval after the held one wait as "pending" (a newer one replaces
 // an older one) and are shown at the earliest slot the rate allows, so the
 // last picture of a burst of paints is never lost.
+//
+// Files: a recording is written to a temporary file beside its path and
+// renamed into place when it is finished, so that the path never holds an
+// empty or cut-short recording.
 #include "platform/user/headless/record.h"
 
 #include <fcntl.h>
@@ -18,6 +22,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -127,10 +132,37 @@ IndexedRect IndexRect(const std::vector<std::uint32_t>& pixels, int width, const
   return out;
 }
 
+// A temporary file beside `path`, created for writing (0666 less the umask:
+// a recording is made to be shared). Its descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& path, std::string* temporary) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *temporary = path + ".part" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Puts a finished temporary file in place, or removes it.
+bool PutInPlace(const std::string& temporary, const std::string& path, bool keep,
+                std::string* error) {
+  if (!keep) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+  if (error) *error = path + ": " + std::strerror(errno);
+  std::remove(temporary.c_str());
+  return false;
+}
+
 class GifRecording final : public Recording {
  public:
-  GifRecording(GifFileType* gif, std::string path, int max_fps)
-      : gif_(gif), path_(std::move(path)), interval_(milliseconds(1000 / max_fps)) {}
+  GifRecording(GifFileType* gif, std::string path, std::string temporary, int max_fps)
+      : gif_(gif),
+        path_(std::move(path)),
+        temporary_(std::move(temporary)),
+        interval_(milliseconds(1000 / max_fps)) {}
   ~GifRecording() override {
     std::string ignored;
     finish(RecordClock::now(), &ignored);
@@ -161,9 +193,9 @@ class GifRecording final : public Recording {
     if (EGifCloseFile(gif_, &code) == GIF_ERROR && !failed_) fail(GifErrorString(code));
     gif_ = nullptr;
     // Without a single frame the file is no GIF at all: better none.
-    if (!started_) std::remove(path_.c_str());
     if (failed_ && error) *error = path_ + ": " + error_;
-    return !failed_;
+    const bool placed = PutInPlace(temporary_, path_, started_ && !failed_, error);
+    return !failed_ && placed;
   }
 
  private:
@@ -259,6 +291,7 @@ class GifRecording final : public Recording {
 
   GifFileType* gif_;
   std::string path_;
+  std::string temporary_;
   RecordClock::duration interval_;
   bool started_ = false, finished_ = false, failed_ = false;
   std::string error_;
@@ -272,7 +305,8 @@ class GifRecording final : public Recording {
 
 class PngRecording final : public Recording {
  public:
-  explicit PngRecording(std::string path) : path_(std::move(path)) {}
+  PngRecording(std::string path, std::string temporary)
+      : path_(std::move(path)), temporary_(std::move(temporary)) {}
   ~PngRecording() override {
     std::string ignored;
     finish(RecordClock::now(), &ignored);
@@ -290,14 +324,20 @@ class PngRecording final : public Recording {
     finished_ = true;
     if (width_ <= 0 || height_ <= 0) {
       if (error) *error = path_ + ": no picture was shown";
+      PutInPlace(temporary_, path_, false, error);
       return false;
     }
     PixelView view{last_.pixels.data(), width_, height_, width_ * 4};
-    return WritePng(path_, view, error);
+    std::string why;
+    const bool written = WritePng(temporary_, view, &why);
+    // The reason names the temporary file: name the recording's path instead.
+    if (!written && error) *error = path_ + why.substr(std::min(why.size(), temporary_.size()));
+    return PutInPlace(temporary_, path_, written, error) && written;
   }
 
  private:
   std::string path_;
+  std::string temporary_;
   bool finished_ = false;
   int width_ = 0, height_ = 0;
   Picture last_;
@@ -313,27 +353,35 @@ bool EndsWith(const std::string& s, const char* suffix) {
 
 }  // namespace
 
+// The temporary file is made at once, so that a path that cannot be written
+// is known before the program runs.
 std::unique_ptr<Recording> OpenRecording(const std::string& path, int max_fps, std::string* error) {
-  if (EndsWith(path, ".png")) return std::make_unique<PngRecording>(path);
-  if (!EndsWith(path, ".gif")) {
+  const bool png = EndsWith(path, ".png");
+  if (!png && !EndsWith(path, ".gif")) {
     if (error) *error = path + ": the recording must end in .gif or .png";
     return nullptr;
   }
-  // Opened here rather than by giflib, which would make the file private to
-  // its owner; a recording is made to be shared.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string temporary;
+  const int fd = CreateTemporary(path, &temporary);
   if (fd < 0) {
     if (error) *error = path + ": " + std::strerror(errno);
     return nullptr;
   }
+  if (png) {
+    close(fd);  // written whole by libpng when the recording is finished
+    return std::make_unique<PngRecording>(path, temporary);
+  }
   int code = 0;
+  // Opened by us rather than by giflib, which would make the file private to
+  // its owner.
   GifFileType* gif = EGifOpenFileHandle(fd, &code);  // owns fd from here on
   if (!gif) {
     close(fd);
+    std::remove(temporary.c_str());
     if (error) *error = path + ": " + GifErrorString(code);
     return nullptr;
   }
-  return std::make_unique<GifRecording>(gif, path, std::clamp(max_fps, 1, 50));
+  return std::make_unique<GifRecording>(gif, path, temporary, std::clamp(max_fps, 1, 50));
 }
 
 bool WritePng(const std::string& path, const PixelView& picture, std::string* error) {

@@ -1,6 +1,7 @@
 // Scripted input: parsing the step language into input events, and playing
 // them on a thread of their own. The meaning of each step is in script.h.
-// Depends on the standard library only.
+// Depends on the code page (platform/gdi/font/code_page.h), the dialog-answer
+// queue (platform/user/dialog_answers.h) and the standard library.
 #include "platform/user/headless/script.h"
 
 #include <algorithm>
@@ -9,7 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+
+#include "platform/gdi/font/code_page.h"
 
 namespace platform::headless {
 namespace {
@@ -41,10 +45,14 @@ std::string Lower(std::string s) {
   return s;
 }
 
+// Whitespace is the same set everywhere in the parser (the one isspace and
+// stream extraction use), so a step of form feeds is as empty as one of blanks.
+constexpr const char* kBlanks = " \t\n\v\f\r";
+
 std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r");
+  const auto first = s.find_first_not_of(kBlanks);
   if (first == std::string::npos) return "";
-  const auto last = s.find_last_not_of(" \t\r");
+  const auto last = s.find_last_not_of(kBlanks);
   return s.substr(first, last - first + 1);
 }
 
@@ -70,8 +78,9 @@ InputEvent KeyForCharacter(unsigned char c) {
   return e;
 }
 
-// Script text is UTF-8; windows take Windows-1252 bytes. Characters up to
-// U+00FF keep their code; bytes that are not UTF-8 are taken as they are.
+// Script text is UTF-8; windows take Windows-1252 bytes (the euro sign is
+// 0x80). Bytes that are not UTF-8 are taken as they are, so a script file
+// written in the code page itself works too.
 bool ToCodePage(const std::string& utf8, std::string* out, std::string* error) {
   out->clear();
   for (std::size_t i = 0; i < utf8.size();) {
@@ -93,15 +102,15 @@ bool ToCodePage(const std::string& utf8, std::string* out, std::string* error) {
       ++i;
       continue;
     }
-    if (cp > 0xFF) {
-      *error = "character U+" + [cp] {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "%04X", cp);
-        return std::string(buf);
-      }() + " cannot be typed (only Latin-1 characters can)";
+    const std::optional<unsigned char> byte = UnicodeToCp1252(cp);
+    if (!byte) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", cp);
+      *error = std::string("character ") + code +
+               " cannot be typed (only characters of Windows-1252 can)";
       return false;
     }
-    out->push_back(static_cast<char>(cp));
+    out->push_back(static_cast<char>(*byte));
     i += len;
   }
   return true;
@@ -236,8 +245,43 @@ bool ParseMouse(const std::string& command, const std::vector<std::string>& word
   return true;
 }
 
+// Dialog answers: the file name or printer is the rest of the step, with
+// the escapes of `type`; it is passed on as written (file names are bytes).
+bool ParseDialogAnswer(const std::string& command, const std::string& text, Step* step,
+                       std::string* error) {
+  step->kind = StepKind::kDialog;
+  const std::size_t blank = text.find_first_of(" \t");
+  const std::string rest = blank == std::string::npos ? std::string() : Trim(text.substr(blank));
+  if (command == "cancel") {
+    step->answer.kind = DialogAnswer::kCancel;
+    if (!rest.empty()) *error = "\"cancel\" takes nothing after it";
+    return rest.empty();
+  }
+  std::string unescaped;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '\\' && i + 1 < rest.size()) {
+      const char e = rest[++i];
+      unescaped += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+    } else {
+      unescaped += rest[i];
+    }
+  }
+  if (unescaped.empty()) {
+    *error = command == "answer" ? "expected a file name, as in \"answer /tmp/picture.bmp\""
+                                 : "expected a printer, as in \"printer PDF\"";
+    return false;
+  }
+  step->answer.kind = command == "answer" ? DialogAnswer::kPath : DialogAnswer::kPrinter;
+  step->answer.text = unescaped;
+  return true;
+}
+
 bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::string* error) {
   const std::vector<std::string> words = Words(text);
+  if (words.empty()) {
+    *error = "empty step";
+    return false;
+  }
   const std::string command = Lower(words[0]);
   if (command == "wait") {
     step->kind = StepKind::kWait;
@@ -251,13 +295,21 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
     step->kind = StepKind::kKeys;
     // The text starts after the one blank that ends the word "type", so
     // leading blanks can be typed too.
-    const std::size_t blank = text.find_first_of(" \t");
+    const std::size_t blank = text.find_first_of(kBlanks);
     return ParseType(blank == std::string::npos ? std::string() : text.substr(blank + 1), step,
                      error);
   }
   if (command == "key") {
     step->kind = StepKind::kKeys;
     return ParseKey(words, step, error);
+  }
+  if ((command == "down" || command == "up") && words.size() == 2) {
+    // A key held down (until its `up`), not the mouse button at a point.
+    step->kind = StepKind::kKeys;
+    if (!ParseKey(words, step, error)) return false;
+    for (InputEvent& e : step->events)
+      e.kind = command == "down" ? InputEvent::kKeyHold : InputEvent::kKeyRelease;
+    return true;
   }
   if (command == "move" || command == "click" || command == "rclick" || command == "mclick" ||
       command == "dclick" || command == "down" || command == "up") {
@@ -280,6 +332,9 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
       return false;
     }
     return true;
+  }
+  if (command == "answer" || command == "printer" || command == "cancel") {
+    return ParseDialogAnswer(command, text, step, error);
   }
   *error = "unknown step \"" + words[0] + "\"";
   return false;
@@ -330,10 +385,16 @@ bool LoadScriptText(const std::string& setting, std::string* text, std::string* 
 }
 
 ScriptRunner::ScriptRunner(std::vector<Step> steps, InputSink& sink, Report report)
-    : steps_(std::move(steps)), sink_(sink), report_(std::move(report)) {}
+    : steps_(std::move(steps)), sink_(sink), report_(std::move(report)) {
+  // Dialogs opened before their answer step has played wait for it.
+  unplayed_answers_ = static_cast<int>(std::count_if(
+      steps_.begin(), steps_.end(), [](const Step& s) { return s.kind == StepKind::kDialog; }));
+  AnnounceDialogAnswers(unplayed_answers_);
+}
 
 ScriptRunner::~ScriptRunner() {
   stop();
+  WithdrawDialogAnswers(unplayed_answers_);  // never started: none was given
 }
 
 void ScriptRunner::start() {
@@ -371,6 +432,11 @@ void ScriptRunner::run() {
       window = step.value;
       continue;
     }
+    if (step.kind == StepKind::kDialog) {
+      GiveAnnouncedDialogAnswer(step.answer);
+      --unplayed_answers_;
+      continue;
+    }
     std::string error;
     bool ok = true;
     for (const InputEvent& e : step.events) {
@@ -381,6 +447,9 @@ void ScriptRunner::run() {
       break;
     }
   }
+  // Dialogs waiting for answers this script will not give now are cancelled.
+  WithdrawDialogAnswers(unplayed_answers_);
+  unplayed_answers_ = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;

@@ -1,7 +1,7 @@
 // Scripted input for windows without a screen: the step language, its
 // parser, and a runner that plays the steps on a thread of its own into an
 // input sink (the session delivers them to windows as real input).
-// Depends on the standard library only.
+// Depends on the standard library only (the parser also on the code page).
 //
 // Steps are separated by ';' or new lines; a step beginning with '#' is a
 // comment up to the end of its line. Names are case-insensitive.
@@ -14,9 +14,15 @@
 //   move X Y         the mouse moves to client (X, Y)
 //   click X Y        left click at (X, Y); rclick, mclick, dclick likewise
 //   down X Y, up X Y left button pressed, released at (X, Y)
+//   down NAME, up NAME  a key (named as for `key`) pressed and held, released
 //   close            a close request, as from the close box
 //   window N         later steps go to window N (initwindow's number);
 //                    until then they go to the newest open window
+//   answer PATH      the next dialog gets PATH (the rest of the step, escapes
+//                    as in type); a print dialog then saves as PDF to PATH
+//   printer NAME     the next print dialog chooses printer NAME (or the entry
+//                    "Save as PDF...", whose file name the next answer gives)
+//   cancel           the next dialog is cancelled
 #pragma once
 
 #include <condition_variable>
@@ -26,13 +32,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/user/dialog_answers.h"
+
 namespace platform::headless {
 
-enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow };
+enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow, kDialog };
 
 // One input message as a window would receive it.
 struct InputEvent {
-  enum Kind { kKeyDown, kMouse, kClose } kind = kKeyDown;
+  // kKeyDown: a key pressed and released; kKeyHold, kKeyRelease: only one.
+  enum Kind { kKeyDown, kMouse, kClose, kKeyHold, kKeyRelease } kind = kKeyDown;
   int vk = 0;            // kKeyDown: virtual key
   int ch = -1;           // kKeyDown: Windows-1252 character it yields, or -1
   unsigned message = 0;  // kMouse: WM_MOUSEMOVE ... WM_MBUTTONUP
@@ -46,6 +55,7 @@ struct Step {
   std::string source;              // the step as written, for messages
   int value = 0;                   // kWait: milliseconds; kWindow: window number
   std::vector<InputEvent> events;  // kKeys, kMouse, kClose
+  DialogAnswer answer;             // kDialog
 };
 
 struct ParsedScript {
@@ -96,6 +106,7 @@ class ScriptRunner {
   std::condition_variable wake_;
   bool stopping_ = false;
   bool finished_ = false;
+  int unplayed_answers_ = 0;  // dialog steps announced and not yet given
   std::thread thread_;
 };
 

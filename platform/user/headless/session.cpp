@@ -1,7 +1,8 @@
-// The start of a headless session: reads VEK_RECORD, VEK_RECORD_FPS and
-// VEK_SCRIPT, records the first window made (record.h) and plays the script
-// (script.h) into the windows as real input. Depends on headless.h,
-// inspect.h (input delivery) and the two units above.
+// The start of the headless backend: its table entry, and the session that
+// reads VEK_RECORD, VEK_RECORD_FPS and VEK_SCRIPT, records the first window
+// made (record.h) and plays the script (script.h) into the windows as real
+// input. Depends on headless.h, inspect.h (input delivery) and the two
+// units above.
 #include <unistd.h>
 
 #include <chrono>
@@ -162,6 +163,13 @@ class Session final : public HeadlessObserver, public headless::InputSink {
         msg.character = -1;
         return PostInputMessageTo(msg);
       }
+      case InputEvent::kKeyHold:
+      case InputEvent::kKeyRelease:
+        msg.message = e.kind == InputEvent::kKeyHold ? WM_KEYDOWN : WM_KEYUP;
+        msg.wParam = static_cast<WPARAM>(e.vk);
+        msg.lParam = e.kind == InputEvent::kKeyHold ? 1 : static_cast<LPARAM>(0xC0000001u);
+        msg.character = e.kind == InputEvent::kKeyHold ? e.ch : -1;
+        return PostInputMessageTo(msg);
       case InputEvent::kMouse:
         msg.message = e.message;
         msg.wParam = e.keys;
@@ -228,10 +236,25 @@ void HeadlessSessionStart() {
   auto recording = OpenRecordingFromEnvironment();
   auto steps = ScriptFromEnvironment();
   if (!recording && steps.empty()) return;
+  const bool recording_on = recording != nullptr;
   static NoDestructor<Session> made(std::move(recording), std::move(steps));
   session = &made.get();
   SetHeadlessObserver(session);
   std::atexit(EndSession);
+  if (recording_on) EndOnSignals(EndSession);
 }
+
+namespace {
+
+std::unique_ptr<Backend> StartHeadless() {
+  auto backend = CreateHeadlessBackend();
+  HeadlessSessionStart();
+  return backend;
+}
+
+}  // namespace
+
+// Always available: the fallback of the table.
+extern const BackendEntry kHeadlessBackend{"headless", "", [] { return true; }, StartHeadless};
 
 }  // namespace platform

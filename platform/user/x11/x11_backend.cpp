@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -47,21 +48,6 @@ struct Measured {
   int work_w = 0, work_h = 0;
 };
 Measured g_measured;
-
-// What the off-screen backend reports, used when the window manager does
-// not say how big its frames are (twm, no window manager).
-FrameMetrics FallbackFrameMetrics() {
-  static const FrameMetrics m = [] {
-    FrameMetrics f{19, 3, 3};
-    if (auto headless = CreateHeadlessBackend()) {
-      f.caption = headless->metric(SM_CYCAPTION);
-      f.frame_x = headless->metric(SM_CXDLGFRAME);
-      f.frame_y = headless->metric(SM_CYDLGFRAME);
-    }
-    return f;
-  }();
-  return m;
-}
 
 // Asks an EWMH window manager how it would frame a titled fixed-size window,
 // before mapping one (_NET_REQUEST_FRAME_EXTENTS). False when it does not say.
@@ -139,7 +125,7 @@ void Measure(Connection& c) {
     g_measured.frame = {static_cast<int>(ext[2] - ext[3]), static_cast<int>(ext[0]),
                         static_cast<int>(ext[3])};
   } else {
-    g_measured.frame = FallbackFrameMetrics();
+    g_measured.frame = kDefaultFrame;  // twm, or no window manager at all
   }
 }
 
@@ -235,6 +221,12 @@ FrameMetrics CurrentFrameMetrics() {
 }  // namespace platform::x11
 
 namespace platform {
+namespace {
+
+bool X11Available() {
+  const char* display = std::getenv("DISPLAY");
+  return display != nullptr && *display != '\0';
+}
 
 std::unique_ptr<Backend> CreateX11Backend() {
   static std::once_flag once;
@@ -253,5 +245,10 @@ std::unique_ptr<Backend> CreateX11Backend() {
   x11::Measure(*probe);
   return std::make_unique<x11::X11Backend>(std::move(probe));
 }
+
+}  // namespace
+
+extern const BackendEntry kX11Backend{"x11", "no X display answers", X11Available,
+                                      CreateX11Backend};
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // A window thread's connection to the X server and its event loop: open and
 // close (serialised), atoms, input method, pixel format and MIT-SHM checks,
 // the eventfd-and-socket poll loop, event routing to windows and the menu,
-// and surviving the loss of the server. Also the core-font text helper.
+// and surviving the loss of the server.
 // Depends on Xlib, XKB, MIT-SHM and the other files of platform/user/x11.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -224,47 +224,6 @@ unsigned long Connection::Pixel(std::uint32_t rgb) const {
   // Palette visuals: the best we can do without a colour map of our own.
   unsigned luma = (((rgb >> 16) & 0xFF) * 3 + ((rgb >> 8) & 0xFF) * 6 + (rgb & 0xFF)) / 10;
   return luma >= 128 ? WhitePixel(dpy, screen) : BlackPixel(dpy, screen);
-}
-
-// ---- TextFont -----------------------------------------------------------------------
-TextFont::TextFont(Display* dpy) : dpy_(dpy) {
-  font_ = XLoadQueryFont(dpy, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso10646-1");
-  unicode_ = font_ != nullptr;
-  if (!font_) font_ = XLoadQueryFont(dpy, "fixed");
-}
-
-TextFont::~TextFont() {
-  XlibTeardownLock lock;
-  if (lock.exiting()) {
-    lock.keep(font_);
-  } else if (font_) {
-    XFreeFont(dpy_, font_);
-  }
-}
-
-std::vector<XChar2b> TextFont::wide(const std::string& text) const {
-  std::vector<XChar2b> out;
-  out.reserve(text.size());
-  for (unsigned char b : text) {
-    char32_t c = Cp1252ToUnicode(b);
-    if (!unicode_ && c > 0xFF) c = '?';
-    if (c > 0xFFFF) c = 0xFFFD;
-    out.push_back(XChar2b{static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)});
-  }
-  return out;
-}
-
-int TextFont::width(const std::string& text) const {
-  if (!font_) return static_cast<int>(text.size()) * 6;
-  auto w = wide(text);
-  return XTextWidth16(font_, w.data(), static_cast<int>(w.size()));
-}
-
-void TextFont::draw(Drawable d, GC gc, int x, int baseline, const std::string& text) const {
-  if (!font_) return;
-  auto w = wide(text);
-  XSetFont(dpy_, gc, font_->fid);
-  XDrawString16(dpy_, d, gc, x, baseline, w.data(), static_cast<int>(w.size()));
 }
 
 // ---- X11Link ---------------------------------------------------------------------------

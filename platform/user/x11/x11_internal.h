@@ -20,6 +20,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/user/backend.h"
+#include "platform/user/frame_metrics.h"
 #include "platform/user/x11/x11_keys.h"
 
 namespace platform::x11 {
@@ -30,16 +31,12 @@ using ::Window;
 
 // ---- Process-wide state (x11_backend.cpp) ---------------------------------------
 // Caption and dialog-frame sizes for the system metrics: the window manager's
-// frame extents when it reports them, else the headless backend's values.
-struct FrameMetrics {
-  int caption;
-  int frame_x;
-  int frame_y;
-};
+// frame extents when it reports them, else the library's default frame.
 FrameMetrics CurrentFrameMetrics();
 // Thickness of the frame we draw around a window without a caption.
 constexpr int kOwnFrame = 3;
-// Double-click rectangle and time (the platform's defaults).
+// Double-click rectangle and time: 4 pixels and 500 ms, the values programs
+// of this interface were written against.
 constexpr int kDoubleClickSize = 4;
 constexpr int kDoubleClickMs = 500;
 
@@ -123,7 +120,8 @@ class Connection {
   std::vector<Atom> wm_supported_;
 };
 
-// Core-font text for the popup menu and the message box; Windows-1252 text.
+// ---- Core-font text (x11_text_font.cpp) ------------------------------------------
+// For the popup menu and the message box; Windows-1252 text.
 class TextFont {
  public:
   explicit TextFont(Display* dpy);
@@ -177,7 +175,8 @@ class X11Link : public ThreadLink {
   X11Window* menu_owner_ = nullptr;
 };
 
-// ---- Windows (x11_window.cpp) ----------------------------------------------------
+// ---- Windows (x11_window.cpp; painting in x11_framebuffer.cpp, input in
+// x11_input.cpp) ------------------------------------------------------------------
 class X11Window : public NativeWindow {
  public:
   X11Window(X11Link& link, std::shared_ptr<Connection> conn, const NativeWindowRequest& request);

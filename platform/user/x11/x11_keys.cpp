@@ -1,5 +1,5 @@
-// Key symbols to virtual keys, Windows-1252 conversions and double-click
-// detection for the X11 backend. Depends on the key symbol names of X11
+// Key symbols to virtual keys and characters, and double-click detection
+// for the X11 backend. Depends on the key symbol names of X11
 // (keysym.h, constants only) and platform/user/user.h for the VK_* numbers.
 #include "platform/user/x11/x11_keys.h"
 
@@ -12,14 +12,6 @@
 namespace platform::x11 {
 
 namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Windows-1252 0x80..0x9F; 0 marks the five bytes the code page leaves undefined.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 struct KeyVk {
   unsigned long keysym;
@@ -123,78 +115,6 @@ bool IsCharacterlessKey(WPARAM vk) {
     default:
       return vk >= VK_F1 && vk <= VK_F1 + 23;
   }
-}
-
-char32_t Cp1252ToUnicode(unsigned char byte) {
-  if (byte < 0x80 || byte >= 0xA0) return byte;
-  char16_t c = kCp1252High[byte - 0x80];
-  return c ? c : kReplacement;
-}
-
-std::optional<unsigned char> UnicodeToCp1252(char32_t code) {
-  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<unsigned char>(code);
-  for (int i = 0; i < 32; ++i) {
-    if (kCp1252High[i] != 0 && kCp1252High[i] == code) return static_cast<unsigned char>(0x80 + i);
-  }
-  return std::nullopt;
-}
-
-std::string Cp1252ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) {
-    char32_t c = Cp1252ToUnicode(b);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u32string DecodeUtf8(std::string_view s) {
-  std::u32string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = s[i];
-    int extra;
-    char32_t c;
-    if (b < 0x80) {
-      extra = 0, c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3, c = b & 0x07;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j <= static_cast<std::size_t>(extra); ++j) {
-      if (i + j >= s.size() || (static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) break;
-      c = (c << 6) | (s[i + j] & 0x3F);
-    }
-    if (j <= static_cast<std::size_t>(extra)) {
-      out += kReplacement;  // truncated: resynchronise at the byte that broke it
-      i += j;
-      continue;
-    }
-    // Overlong forms, surrogates and values past Unicode are not characters.
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-    out += c;
-    i += extra + 1;
-  }
-  return out;
 }
 
 char32_t KeysymToUnicode(unsigned long ks) {

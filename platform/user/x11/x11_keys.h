@@ -1,7 +1,7 @@
-// Pure helpers of the X11 backend: key symbols to virtual keys, the
-// Windows-1252 code page to and from Unicode and UTF-8, and double-click
-// detection. No X11 header here, so tests can use them on their own.
-// Depends on platform/types.h and the standard library.
+// Pure helpers of the X11 backend: key symbols to virtual keys and
+// characters, and double-click detection. No X11 header here, so tests can
+// use them on their own. Depends on platform/types.h, the code page
+// (platform/gdi/font/code_page.h) and the standard library.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gdi/font/code_page.h"
 #include "platform/types.h"
 
 namespace platform::x11 {
@@ -22,22 +23,14 @@ WPARAM KeysymToVirtualKey(unsigned long keysym);
 // system attaches (Delete would otherwise bring 0x7F).
 bool IsCharacterlessKey(WPARAM vk);
 
-// ---- Windows-1252 ---------------------------------------------------------------
-// Unicode code point of a Windows-1252 byte; the five undefined bytes give
-// U+FFFD.
-char32_t Cp1252ToUnicode(unsigned char byte);
-// The Windows-1252 byte of a code point, or nothing when the code page has none.
-std::optional<unsigned char> UnicodeToCp1252(char32_t code);
-// Windows-1252 bytes to UTF-8.
-std::string Cp1252ToUtf8(std::string_view bytes);
-// Splits UTF-8 into code points; malformed sequences give U+FFFD each.
-std::u32string DecodeUtf8(std::string_view utf8);
+// ---- Characters ----------------------------------------------------------------
+// (Windows-1252 and UTF-8 conversions: platform/gdi/font/code_page.h.)
 // The Unicode code point a key symbol types (Latin-1 and Unicode key symbols,
 // the euro sign), or 0. Used only when no input method is available.
 char32_t KeysymToUnicode(unsigned long keysym);
 
 // ---- Double clicks ---------------------------------------------------------------
-// Tracks presses as the original platform does: a second press of the same
+// Tracks presses the way programs of this interface expect: a second press of the same
 // button within `time_ms` of the first, inside a `width` by `height`
 // rectangle centred on it, is a double click; the tracker then starts over,
 // so a third quick press is a plain press again. Server timestamps are used

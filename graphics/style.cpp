@@ -1,7 +1,7 @@
-// misc.cpp: the drawing state of a window: colour values and the palette,
-// line styles and pens, fill styles and brushes, the viewport, the current
+// style.cpp: the drawing state of a window: colour values, line styles and
+// pens, fill styles and brushes, the write mode, the viewport, the current
 // position and the size queries.
-// Depends on winvek_internal.h, drawing_internal.h and the platform layer.
+// Depends on the hub and the platform layer.
 //
 // Sections: 1 colours  2 line styles and pens  3 fill styles and brushes
 //           4 viewport and position  5 size and arc queries
@@ -10,17 +10,26 @@
 #include "graphics/drawing_internal.h"
 
 using namespace platform;
-
-COLORREF VEK__Colors[16];
+using namespace vek;
 
 // ===== 1. Colours ============================================================
 
-int VEK__PaletteMatch(COLORREF rgb) {
-  for (int i = 0; i < 16; ++i) {
-    if (VEK__Colors[i] == rgb) return i;
-  }
-  return static_cast<int>(rgb | 0x03000000u);
+namespace vek {
+
+void ApplyColor(WindowData& w, PageLock& lock, int color) {
+  w.drawColor = color;
+  const COLORREF rgb = VEK__ToRGB(color);
+  for (HDC dc : w.pageDC) SetTextColor(dc, rgb);
+  CreateNewPen(w, lock);
 }
+
+void ApplyBkColor(WindowData& w, PageLock& lock, int color) {
+  w.bkColor = color;
+  const COLORREF rgb = VEK__ToRGB(color);
+  for (HDC dc : w.pageDC) SetBkColor(dc, rgb);
+}
+
+}  // namespace vek
 
 int converttorgb(int color) {
   return static_cast<int>(VEK__ToRGB(color));
@@ -35,14 +44,7 @@ int getmaxcolor() {
 }
 
 void setcolor(int color) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  data->drawColor = color;
-  const COLORREF rgb = VEK__ToRGB(color);
-  {
-    VEK__PageLock lock(data);
-    for (HDC dc : data->pageDC) SetTextColor(dc, rgb);
-  }
-  CreateNewPen();
+  WithPages([&](WindowData& w, PageLock& lock) { ApplyColor(w, lock, color); });
 }
 
 int getcolor() {
@@ -50,11 +52,7 @@ int getcolor() {
 }
 
 void setbkcolor(int color) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  data->bkColor = color;
-  const COLORREF rgb = VEK__ToRGB(color);
-  VEK__PageLock lock(data);
-  for (HDC dc : data->pageDC) SetBkColor(dc, rgb);
+  WithPages([&](WindowData& w, PageLock& lock) { ApplyBkColor(w, lock, color); });
 }
 
 int getbkcolor() {
@@ -63,6 +61,7 @@ int getbkcolor() {
 
 // ===== 2. Line styles and pens ================================================
 
+namespace vek {
 namespace {
 
 constexpr DashList SOLID{2, {16, 0}};
@@ -85,8 +84,8 @@ void append(DashList& list, int length) {
 // The list must start with a dash: clear bits below the lowest set bit are
 // moved to the end of the cycle and merged with the clear bits above the
 // highest one.
-DashList CreateUserStyle() {
-  unsigned p = VEK__GetWindowDataPtr()->linePattern & 0xFFFFu;
+DashList CreateUserStyle(const WindowData& w) {
+  unsigned p = w.linePattern & 0xFFFFu;
   DashList list{0, {}};
   if (p == 0) {
     append(list, 0);
@@ -129,11 +128,10 @@ DashList CreateUserStyle() {
   return list;
 }
 
-void CreateNewPen() {
-  WindowData* data = VEK__GetWindowDataPtr();
-  const COLORREF rgb = VEK__ToRGB(data->drawColor);
+void CreateNewPen(WindowData& w, PageLock& lock) {
+  const COLORREF rgb = VEK__ToRGB(w.drawColor);
   DashList dashes;
-  switch (data->lineStyle) {
+  switch (w.lineStyle) {
     case 1:
       dashes = DOTTED;
       break;
@@ -144,7 +142,7 @@ void CreateNewPen() {
       dashes = DASHED;
       break;
     case 4:
-      dashes = CreateUserStyle();
+      dashes = CreateUserStyle(w);
       break;
     default:
       dashes = SOLID;
@@ -153,21 +151,22 @@ void CreateNewPen() {
   DWORD lengths[16];
   for (int i = 0; i < dashes.count; ++i) lengths[i] = static_cast<DWORD>(dashes.lengths[i]);
   // A thickness of 0 or less has no pen of its own: draw the thinnest line.
-  const DWORD width = data->lineThickness > 0 ? static_cast<DWORD>(data->lineThickness) : 1;
-
-  VEK__PageLock lock(data);
-  for (HDC dc : data->pageDC) {
+  const DWORD width = w.lineThickness > 0 ? static_cast<DWORD>(w.lineThickness) : 1;
+  for (HDC dc : w.pageDC) {
     HPEN pen = ExtCreatePen(kPenStyle, width, rgb, static_cast<DWORD>(dashes.count), lengths);
     DeleteObject(SelectObject(dc, pen));
   }
 }
 
+}  // namespace vek
+
 void setlinestyle(int style, unsigned pattern, int thickness) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  data->lineStyle = style;
-  data->linePattern = pattern;
-  data->lineThickness = thickness;
-  CreateNewPen();
+  WithPages([&](WindowData& w, PageLock& lock) {
+    w.lineStyle = style;
+    w.linePattern = pattern;
+    w.lineThickness = thickness;
+    CreateNewPen(w, lock);
+  });
 }
 
 void getlinesettings(LineSettings* settings) {
@@ -179,13 +178,13 @@ void getlinesettings(LineSettings* settings) {
 }
 
 void setwritemode(int mode) {
-  HDC dc = VEK__GetWinvekDC();
-  if (mode == 0) {
-    SetROP2(dc, R2_COPYPEN);
-  } else if (mode == 1) {
-    SetROP2(dc, R2_XORPEN);
-  }
-  VEK__ReleaseWinvekDC();
+  WithPages([&](WindowData&, PageLock& lock) {
+    if (mode == 0) {
+      SetROP2(lock.dc(), R2_COPYPEN);
+    } else if (mode == 1) {
+      SetROP2(lock.dc(), R2_XORPEN);
+    }
+  });
 }
 
 // ===== 3. Fill styles and brushes ===============================================
@@ -247,37 +246,35 @@ HBRUSH make_fill_brush(const WindowData* data, int style, COLORREF rgb) {
 
 }  // namespace
 
-void setfillstyle(int style, int color) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  HDC dc = VEK__GetWinvekDC();
-  const COLORREF rgb = VEK__ToRGB(color);
+namespace vek {
+
+void ApplyFillStyle(WindowData& w, PageLock& lock, int style, int color) {
   if (static_cast<unsigned>(style) > 12) {
-    data->errorCode = grError;
-    VEK__ReleaseWinvekDC();
+    w.errorCode = grError;
     return;
   }
-  if (style == 12) {  // the user pattern is made by setfillpattern alone
-    VEK__ReleaseWinvekDC();
-    return;
-  }
-  HBRUSH brush = make_fill_brush(data, style, rgb);
-  data->fillStyle = style;
-  data->fillColor = color;
-  DeleteObject(SelectObject(dc, brush));
-  VEK__ReleaseWinvekDC();
+  if (style == 12) return;  // the user pattern is made by setfillpattern alone
+  HBRUSH brush = make_fill_brush(&w, style, VEK__ToRGB(color));
+  w.fillStyle = style;
+  w.fillColor = color;
+  DeleteObject(SelectObject(lock.dc(), brush));
+}
+
+}  // namespace vek
+
+void setfillstyle(int style, int color) {
+  WithPages([&](WindowData& w, PageLock& lock) { ApplyFillStyle(w, lock, style, color); });
 }
 
 void setfillpattern(const char* pattern, int color) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  if (pattern != nullptr) std::memcpy(data->fillPattern, pattern, 8);
-  data->fillColor = color;
-  data->fillStyle = 12;
-  HBITMAP bitmap = make_pattern_bitmap(data->fillPattern);
-  {
-    VEK__PageLock lock(data);
-    for (HDC dc : data->pageDC) DeleteObject(SelectObject(dc, CreatePatternBrush(bitmap)));
-  }
-  DeleteObject(bitmap);
+  WithPages([&](WindowData& w, PageLock&) {
+    if (pattern != nullptr) std::memcpy(w.fillPattern, pattern, 8);
+    w.fillColor = color;
+    w.fillStyle = 12;
+    HBITMAP bitmap = make_pattern_bitmap(w.fillPattern);
+    for (HDC dc : w.pageDC) DeleteObject(SelectObject(dc, CreatePatternBrush(bitmap)));
+    DeleteObject(bitmap);
+  });
 }
 
 void getfillsettings(FillSettings* settings) {
@@ -294,23 +291,30 @@ void getfillpattern(char* pattern) {
 
 // ===== 4. Viewport and position ==================================================
 
-void setviewport(int left, int top, int right, int bottom, int clip) {
-  WindowData* data = VEK__GetWindowDataPtr();
-  data->viewLeft = left;
-  data->viewTop = top;
-  data->viewRight = right;
-  data->viewBottom = bottom;
-  data->viewClip = clip;
+namespace vek {
+
+void ApplyViewport(WindowData& w, PageLock& lock, int left, int top, int right, int bottom,
+                   int clip) {
+  w.viewLeft = left;
+  w.viewTop = top;
+  w.viewRight = right;
+  w.viewBottom = bottom;
+  w.viewClip = clip;
   HRGN region = clip != 0 ? CreateRectRgn(left, top, right, bottom) : nullptr;
-  {
-    VEK__PageLock lock(data);
-    for (HDC dc : data->pageDC) {
-      SelectClipRgn(dc, region);  // the page keeps a copy
-      SetViewportOrgEx(dc, left, top, nullptr);
-      MoveToEx(dc, 0, 0, nullptr);
-    }
+  for (HDC dc : w.pageDC) {
+    SelectClipRgn(dc, region);  // the page keeps a copy
+    SetViewportOrgEx(dc, left, top, nullptr);
+    MoveToEx(dc, 0, 0, nullptr);
   }
   if (region != nullptr) DeleteObject(region);
+}
+
+}  // namespace vek
+
+void setviewport(int left, int top, int right, int bottom, int clip) {
+  WithPages([&](WindowData& w, PageLock& lock) {
+    ApplyViewport(w, lock, left, top, right, bottom, clip);
+  });
 }
 
 void getviewsettings(ViewportSettings* settings) {
@@ -324,26 +328,24 @@ void getviewsettings(ViewportSettings* settings) {
 }
 
 void moveto(int x, int y) {
-  HDC dc = VEK__GetWinvekDC();
-  MoveToEx(dc, x, y, nullptr);
-  VEK__ReleaseWinvekDC();
+  WithPages([&](WindowData&, PageLock& lock) { MoveToEx(lock.dc(), x, y, nullptr); });
 }
 
 void moverel(int dx, int dy) {
-  HDC dc = VEK__GetWinvekDC();
-  POINT p;
-  GetCurrentPositionEx(dc, &p);
-  MoveToEx(dc, VEK__Add(p.x, dx), VEK__Add(p.y, dy), nullptr);
-  VEK__ReleaseWinvekDC();
+  WithPages([&](WindowData&, PageLock& lock) {
+    POINT p;
+    GetCurrentPositionEx(lock.dc(), &p);
+    MoveToEx(lock.dc(), VEK__Add(p.x, dx), VEK__Add(p.y, dy), nullptr);
+  });
 }
 
 namespace {
 POINT current_position() {
-  HDC dc = VEK__GetWinvekDC();
-  POINT p;
-  GetCurrentPositionEx(dc, &p);
-  VEK__ReleaseWinvekDC();
-  return p;
+  return WithPages([](WindowData&, PageLock& lock) {
+    POINT p;
+    GetCurrentPositionEx(lock.dc(), &p);
+    return p;
+  });
 }
 }  // namespace
 

@@ -1,0 +1,51 @@
+# The export list of the shared library, made from the public headers: the
+# names they declare with VEK_API (as C names, and as C++ names with any
+# signature; a pattern that also fits a longer internal name is harmless,
+# since internals are hidden) and the namespaces holding such declarations
+# are global, all else is local. Hidden
+# visibility already keeps our own internals out; the list also keeps out
+# the standard library's template copies, which carry default visibility.
+#   vek_write_export_map(<output file> <header>...)
+function(vek_write_export_map out)
+  set(names "")
+  set(spaces "")
+  foreach(h ${ARGN})
+    file(READ ${h} text)
+    string(REGEX MATCHALL "VEK_API [^;{(=\n#]*[A-Za-z0-9_]" decls "${text}")
+    foreach(d ${decls})
+      string(REGEX REPLACE ".*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)$" "\\1" name "${d}")
+      if(NOT name MATCHES "^__")
+        list(APPEND names ${name})
+      endif()
+    endforeach()
+    # A namespace counts when a VEK_API declaration lies in it.
+    string(REGEX MATCHALL "namespace [A-Za-z_][A-Za-z0-9_]* {" found "${text}")
+    foreach(n ${found})
+      string(REGEX REPLACE "namespace ([A-Za-z0-9_]+) {" "\\1" n "${n}")
+      string(FIND "${text}" "namespace ${n} {" begin)
+      string(FIND "${text}" "}  // namespace ${n}" end)
+      math(EXPR length "${end} - ${begin}")
+      string(SUBSTRING "${text}" ${begin} ${length} body)
+      if(body MATCHES "VEK_API ")
+        list(APPEND spaces ${n})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(SORT names)
+  list(REMOVE_DUPLICATES spaces)
+  set(map "{\n  global:\n")
+  foreach(n ${names})
+    string(APPEND map "    ${n};\n")
+  endforeach()
+  string(APPEND map "    extern \"C++\" {\n")
+  # Unquoted, so that they are patterns: "name(args)", "name[abi:...]".
+  foreach(n ${names})
+    string(APPEND map "      ${n}*;\n")
+  endforeach()
+  foreach(n ${spaces})
+    string(APPEND map "      ${n}::*;\n")
+  endforeach()
+  string(APPEND map "    };\n  local: *;\n};\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${map}")
+endfunction()

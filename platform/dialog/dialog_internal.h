@@ -1,0 +1,68 @@
+// Shared by the files of the dialog service: how a dialog ended, running a
+// job beside the caller's messages, the desktop's dialog programs (their
+// arguments and a run of one), and our own X11 dialogs.
+// Depends on dialog.h and the standard library; no window-system header.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dialog/dialog.h"
+
+namespace platform::dialog {
+
+enum class Outcome {
+  kChosen,     // the user chose; the answer is set
+  kCancelled,  // the user cancelled (or the wait was abandoned)
+  kNoDisplay,  // no dialog could be shown: no X server answers
+  kFailed,     // this way of asking failed; another may work
+};
+
+// Runs `job` on a thread of its own while the calling thread keeps handling
+// its messages. `job` gets a descriptor that becomes readable when the
+// caller gives up (a quit message): it should then end soon. True when the
+// job ran to its end; the job has ended either way.
+bool RunBesideMessages(const std::function<void(int cancel_fd)>& job);
+
+// ---- Dialog programs (programs.cpp) -------------------------------------------
+// The absolute path of an executable `name` in PATH, or "" (empty and
+// relative PATH entries are not searched: no program from the working folder).
+std::string FindProgram(const std::string& name);
+
+// Filter patterns as a case-sensitive matcher needs them: each in lower and
+// upper case ("*.BMP" gives "*.bmp" and "*.BMP").
+std::vector<std::string> BothCases(const std::vector<std::string>& patterns);
+
+std::string FileTitle(const FileRequest& request);  // "Open", "Save As" or the request's
+
+// Arguments after the program's own path (argv[1...]).
+std::vector<std::string> ZenityFileArgs(const FileRequest& request);
+std::vector<std::string> KdialogFileArgs(const FileRequest& request, const std::string& folder);
+std::vector<std::string> ZenityListArgs(const std::string& title, const std::string& prompt,
+                                        const std::vector<std::string>& items, int preselected);
+std::vector<std::string> KdialogListArgs(const std::string& title, const std::string& prompt,
+                                         const std::vector<std::string>& items, int preselected);
+
+struct ProgramRun {
+  int status = -1;         // exit status, 128 + signal when killed by one
+  int exec_error = 0;      // errno when the program could not be started
+  bool abandoned = false;  // the caller gave up; the program was stopped
+  std::string out, err;    // what it wrote (bounded)
+};
+// Starts `path` with `args` (fork and exec: no shell, nothing interpreted),
+// stdin from /dev/null, and waits for its end or for `cancel_fd`.
+ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args, int cancel_fd);
+
+// How a run of zenity or kdialog ended, and its answer (stdout's one line).
+Outcome ZenityOutcome(const ProgramRun& run, std::string* answer);
+Outcome KdialogOutcome(const ProgramRun& run, std::string* answer);
+
+// ---- Our own dialogs on X11 (x11/x11_dialog.cpp) -----------------------------------
+// Modal; end when chosen, cancelled, or when `cancel_fd` becomes readable.
+Outcome OwnFileDialog(const FileRequest& request, int cancel_fd, std::string* path);
+Outcome OwnListDialog(const std::string& title, const std::string& prompt,
+                      const std::vector<std::string>& items, int preselected, int cancel_fd,
+                      int* chosen);
+
+}  // namespace platform::dialog

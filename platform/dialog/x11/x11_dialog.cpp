@@ -1,0 +1,544 @@
+// Our own file and list dialogs on X11, for desktops without zenity or
+// kdialog: a path field with OK and Cancel, and a list with OK and Cancel.
+// Made like the window services' message box: a connection of its own, no
+// owner window, modal for its caller. Paths are UTF-8 as the file system
+// spells them. Depends on Xlib and the X11 backend's connection and font.
+//
+// Sections: 1 the frame both share  2 the file dialog  3 the list dialog
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dialog/dialog_internal.h"
+#include "platform/gdi/font/code_page.h"
+#include "platform/user/x11/x11_internal.h"
+
+namespace platform::dialog {
+namespace {
+
+using platform::x11::Connection;
+using platform::x11::TextFont;
+using Window = ::Window;
+
+constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080, kDark = 0x404040,
+                        kText = 0x000000, kField = 0xFFFFFF, kSelect = 0x0A246A, kWarn = 0xB00000;
+constexpr int kMargin = 12, kButtonW = 75, kButtonH = 23, kGap = 8;
+
+std::string EncodeUtf8(const std::u32string& text) {
+  std::string out;
+  for (char32_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The font draws Windows-1252; what it cannot show becomes '?'.
+std::string Shown(std::u32string_view text) {
+  std::string out;
+  for (char32_t c : text) out += static_cast<char>(platform::UnicodeToCp1252(c).value_or('?'));
+  return out;
+}
+std::string Shown(const std::string& utf8) {
+  return Shown(platform::DecodeUtf8(utf8));
+}
+
+// ===== 1. The frame both dialogs share =====================================================
+
+class DialogFrame {
+ public:
+  // The size is set by the dialog (width_, height_) before run().
+  explicit DialogFrame(Connection& c) : c_(c), dpy_(c.dpy), font_(c.dpy) {}
+  virtual ~DialogFrame() {
+    x11::XlibTeardownLock lock;
+    if (lock.exiting()) {
+      lock.keep(gc_);
+      return;
+    }
+    if (gc_) XFreeGC(dpy_, gc_);
+    if (win_) XDestroyWindow(dpy_, win_);
+    XSync(dpy_, False);
+  }
+  DialogFrame(const DialogFrame&) = delete;
+  DialogFrame& operator=(const DialogFrame&) = delete;
+
+  // Until chosen, cancelled, the server gone, or `cancel_fd` readable.
+  Outcome run(const std::string& title, int cancel_fd) {
+    const int top = height_ - kMargin - kButtonH;
+    cancel_ = RECT{width_ - kMargin - kButtonW, top, width_ - kMargin, top + kButtonH};
+    ok_ = RECT{cancel_.left - kGap - kButtonW, top, cancel_.left - kGap, top + kButtonH};
+    create(title);
+    while (!ended_ && !c_.dead) {
+      while (!ended_ && !c_.dead && XPending(dpy_) > 0) {
+        XEvent ev;
+        XNextEvent(dpy_, &ev);
+        handle(ev);
+      }
+      if (ended_ || c_.dead) break;
+      pollfd fds[2] = {{ConnectionNumber(dpy_), POLLIN, 0}, {cancel_fd, POLLIN, 0}};
+      ::poll(fds, 2, -1);
+      if (fds[1].revents != 0) return Outcome::kCancelled;
+    }
+    return ended_ ? outcome_ : Outcome::kCancelled;
+  }
+
+ protected:
+  virtual void paint_body() = 0;
+  virtual void key(KeySym keysym, unsigned state, char32_t typed) = 0;
+  virtual void click(int x, int y, bool double_click) {}
+  virtual void accept() = 0;  // OK, Enter
+
+  void finish(Outcome outcome) {
+    ended_ = true;
+    outcome_ = outcome;
+  }
+  void fill(std::uint32_t rgb, int x, int y, int w, int h) {
+    XSetForeground(dpy_, gc_, c_.Pixel(rgb));
+    XFillRectangle(dpy_, win_, gc_, x, y, w, h);
+  }
+  void text(std::uint32_t rgb, int x, int top, const std::string& cp1252) {
+    XSetForeground(dpy_, gc_, c_.Pixel(rgb));
+    font_.draw(win_, gc_, x, top + font_.ascent(), cp1252);
+  }
+  // A sunken white box (the field, the list).
+  void sunken(const RECT& r) {
+    fill(kShadow, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    fill(kLight, r.left + 1, r.top + 1, r.right - r.left - 1, r.bottom - r.top - 1);
+    fill(kField, r.left + 1, r.top + 1, r.right - r.left - 2, r.bottom - r.top - 2);
+  }
+  void paint() {
+    fill(kFace, 0, 0, width_, height_);
+    paint_body();
+    button(ok_, "OK", pressed_ == 0);
+    button(cancel_, "Cancel", pressed_ == 1);
+    XFlush(dpy_);
+  }
+  static bool inside(const RECT& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  }
+
+  Connection& c_;
+  Display* dpy_;
+  TextFont font_;
+  int width_ = 0, height_ = 0;
+  Window win_ = 0;
+  GC gc_ = nullptr;
+
+ private:
+  void button(const RECT& r, const std::string& label, bool pressed) {
+    const int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
+    fill(kDark, x, y, w, h);
+    fill(pressed ? kShadow : kLight, x, y, w - 1, h - 1);
+    fill(kShadow, x + 1, y + 1, w - 2, h - 2);
+    fill(pressed ? kShadow : kLight, x + 1, y + 1, w - 3, h - 3);
+    fill(kFace, x + 2, y + 2, w - 4, h - 4);
+    const int shift = pressed ? 1 : 0;
+    text(kText, x + (w - font_.width(label)) / 2 + shift, y + (h - font_.height()) / 2 + shift,
+         label);
+  }
+
+  void create(const std::string& title) {
+    const int sw = DisplayWidth(dpy_, c_.screen), sh = DisplayHeight(dpy_, c_.screen);
+    const int x = std::max(0, (sw - width_) / 2), y = std::max(0, (sh - height_) / 2);
+    XSetWindowAttributes attrs{};
+    attrs.background_pixel = c_.Pixel(kFace);
+    attrs.event_mask =
+        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+    win_ = XCreateWindow(dpy_, c_.root, x, y, width_, height_, 0, CopyFromParent, InputOutput,
+                         CopyFromParent, CWBackPixel | CWEventMask, &attrs);
+    XSizeHints* size = XAllocSizeHints();
+    size->flags = USPosition | PPosition | PMinSize | PMaxSize;
+    size->x = x;
+    size->y = y;
+    size->min_width = size->max_width = width_;
+    size->min_height = size->max_height = height_;
+    XWMHints* wm = XAllocWMHints();
+    wm->flags = InputHint | StateHint;
+    wm->input = True;
+    wm->initial_state = NormalState;
+    XSetWMProperties(dpy_, win_, nullptr, nullptr, nullptr, 0, size, wm, nullptr);
+    XFree(size);
+    XFree(wm);
+    XChangeProperty(dpy_, win_, c_.atoms.net_wm_name, c_.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    // WM_NAME is Latin-1.
+    std::string latin;
+    for (char32_t ch : platform::DecodeUtf8(title))
+      latin += ch < 0x100 ? static_cast<char>(ch) : '?';
+    XStoreName(dpy_, win_, latin.c_str());
+    long pid = static_cast<long>(::getpid());
+    XChangeProperty(dpy_, win_, c_.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    Atom protocols[] = {c_.atoms.wm_delete_window};
+    XSetWMProtocols(dpy_, win_, protocols, 1);
+    Atom type = c_.atoms.net_wm_window_type_dialog;
+    XChangeProperty(dpy_, win_, c_.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+    Atom above = c_.atoms.net_wm_state_above;
+    XChangeProperty(dpy_, win_, c_.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&above), 1);
+    gc_ = XCreateGC(dpy_, win_, 0, nullptr);
+    XMapRaised(dpy_, win_);
+    focus();
+  }
+
+  // Waits (bounded) for the map, so that the focus request finds a viewable
+  // window, then asks for the focus as the message box does.
+  void focus() {
+    const std::int64_t deadline = x11::MonotonicMs() + 2000;
+    XEvent ev;
+    auto is_map = [](Display*, XEvent* e, XPointer w) -> Bool {
+      return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w);
+    };
+    while (!c_.dead && x11::MonotonicMs() < deadline &&
+           !XCheckIfEvent(dpy_, &ev, is_map, reinterpret_cast<XPointer>(&win_))) {
+      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
+      ::poll(&fd, 1, 50);
+    }
+    if (c_.dead) return;
+    if (c_.WmRunning()) {
+      XEvent req{};
+      req.xclient.type = ClientMessage;
+      req.xclient.window = win_;
+      req.xclient.message_type = c_.atoms.net_active_window;
+      req.xclient.format = 32;
+      req.xclient.data.l[0] = 1;  // from an application
+      XSendEvent(dpy_, c_.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &req);
+    } else {
+      x11::ErrorTrap trap(dpy_);
+      XSetInputFocus(dpy_, win_, RevertToPointerRoot, CurrentTime);
+      trap.finish();
+    }
+  }
+
+  void handle(XEvent& ev) {
+    if (ev.xany.window != win_) return;
+    switch (ev.type) {
+      case Expose:
+        if (ev.xexpose.count == 0) paint();
+        break;
+      case KeyPress: {
+        char buffer[16];
+        KeySym keysym = NoSymbol;
+        XLookupString(&ev.xkey, buffer, sizeof buffer, &keysym, nullptr);
+        if (keysym == XK_Escape) {
+          finish(Outcome::kCancelled);
+        } else if (keysym == XK_Return || keysym == XK_KP_Enter) {
+          accept();
+        } else {
+          key(keysym, ev.xkey.state, x11::KeysymToUnicode(keysym));
+        }
+        if (!ended_) paint();
+        break;
+      }
+      case ButtonPress:
+        if (ev.xbutton.button != Button1) break;
+        pressed_ = inside(ok_, ev.xbutton.x, ev.xbutton.y)       ? 0
+                   : inside(cancel_, ev.xbutton.x, ev.xbutton.y) ? 1
+                                                                 : -1;
+        if (pressed_ < 0) {
+          const bool twice = ev.xbutton.time - last_click_ < 400;
+          last_click_ = ev.xbutton.time;
+          click(ev.xbutton.x, ev.xbutton.y, twice);
+        }
+        if (!ended_) paint();
+        break;
+      case ButtonRelease: {
+        if (ev.xbutton.button != Button1 || pressed_ < 0) break;
+        const RECT& r = pressed_ == 0 ? ok_ : cancel_;
+        const bool on = inside(r, ev.xbutton.x, ev.xbutton.y);
+        const int which = pressed_;
+        pressed_ = -1;
+        if (on && which == 0) accept();
+        if (on && which == 1) finish(Outcome::kCancelled);
+        if (!ended_) paint();
+        break;
+      }
+      case ClientMessage:
+        if (ev.xclient.message_type == c_.atoms.wm_protocols &&
+            static_cast<Atom>(ev.xclient.data.l[0]) == c_.atoms.wm_delete_window) {
+          finish(Outcome::kCancelled);
+        }
+        break;
+      case DestroyNotify:
+        win_ = 0;  // destroyed by someone else
+        finish(Outcome::kCancelled);
+        break;
+      default:
+        break;
+    }
+  }
+
+  RECT ok_{}, cancel_{};
+  int pressed_ = -1;  // 0 OK, 1 Cancel, while the button is held
+  Time last_click_ = 0;
+  bool ended_ = false;
+  Outcome outcome_ = Outcome::kCancelled;
+};
+
+// ===== 2. The file dialog ==================================================================
+
+// A path field (the working folder at first, selected, so that typing
+// replaces it and End keeps it), the filters as a reminder, and a line that
+// says why OK did not close the dialog.
+class FileDialog : public DialogFrame {
+ public:
+  FileDialog(Connection& c, const FileRequest& request, std::string* path)
+      : DialogFrame(c), request_(request), path_(path) {
+    line_ = font_.height() + 6;
+    width_ = 520;
+    field_ = RECT{kMargin, kMargin + line_, width_ - kMargin, kMargin + 2 * line_ + 2};
+    height_ = field_.bottom + kGap + 2 * line_ + kGap + kButtonH + kMargin;
+    for (const FileFilter& f : request.filters) {
+      types_ += (types_.empty() ? "Files of type: " : "; ") + f.description;
+    }
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) != nullptr) {
+      folder_ = cwd;
+      if (folder_ != "/") folder_ += '/';
+    }
+    text_ = platform::DecodeUtf8(folder_);
+    cursor_ = text_.size();
+    all_selected_ = true;
+  }
+
+ protected:
+  void paint_body() override {
+    text(kText, kMargin, kMargin + 3,
+         request_.mode == FileMode::Save ? "Save as (file name):" : "Open (file name):");
+    sunken(field_);
+    const int inner = field_.right - field_.left - 8;
+    // Scrolled so that the cursor stays in view.
+    first_ = std::min(first_, cursor_);
+    while (first_ < cursor_ && font_.width(Shown(std::u32string_view(text_).substr(
+                                   first_, cursor_ - first_))) > inner) {
+      ++first_;
+    }
+    std::u32string_view visible = std::u32string_view(text_).substr(first_);
+    std::size_t fits = visible.size();
+    while (fits > 0 && font_.width(Shown(visible.substr(0, fits))) > inner) --fits;
+    const std::string shown = Shown(visible.substr(0, fits));
+    const int tx = field_.left + 4, ty = field_.top + 3;
+    if (all_selected_ && !shown.empty()) {
+      fill(kSelect, tx, ty, font_.width(shown), font_.height());
+      text(kLight, tx, ty, shown);
+    } else {
+      text(kText, tx, ty, shown);
+      const int cx = tx + font_.width(Shown(visible.substr(0, cursor_ - first_)));
+      fill(kText, cx, ty, 1, font_.height());
+    }
+    text(kText, kMargin, field_.bottom + kGap, Shown(types_));
+    text(kWarn, kMargin, field_.bottom + kGap + line_, Shown(problem_));
+  }
+
+  void key(KeySym keysym, unsigned state, char32_t typed) override {
+    const bool ctrl = (state & ControlMask) != 0;
+    const bool replace = all_selected_;
+    all_selected_ = false;
+    confirming_ = false;
+    if (ctrl && (keysym == XK_a || keysym == XK_A)) {
+      all_selected_ = true;
+    } else if (ctrl && (keysym == XK_u || keysym == XK_U)) {
+      text_.clear();
+      cursor_ = 0;
+    } else if (keysym == XK_BackSpace || keysym == XK_Delete || keysym == XK_KP_Delete) {
+      if (replace) {
+        text_.clear();
+        cursor_ = 0;
+      } else if (keysym == XK_BackSpace && cursor_ > 0) {
+        text_.erase(--cursor_, 1);
+      } else if (keysym != XK_BackSpace && cursor_ < text_.size()) {
+        text_.erase(cursor_, 1);
+      }
+    } else if (keysym == XK_Left || keysym == XK_KP_Left) {
+      if (cursor_ > 0 && !replace) --cursor_;
+      if (replace) cursor_ = 0;
+    } else if (keysym == XK_Right || keysym == XK_KP_Right) {
+      if (cursor_ < text_.size()) ++cursor_;
+    } else if (keysym == XK_Home || keysym == XK_KP_Home) {
+      cursor_ = 0;
+    } else if (keysym == XK_End || keysym == XK_KP_End) {
+      cursor_ = text_.size();
+    } else if (!ctrl && typed >= 0x20 && typed != 0x7F) {
+      if (replace) {
+        text_.clear();
+        cursor_ = 0;
+      }
+      text_.insert(cursor_++, 1, typed);
+    } else {
+      all_selected_ = replace;  // a key that does nothing keeps the selection
+      return;
+    }
+    problem_.clear();
+  }
+
+  void click(int x, int y, bool) override {
+    if (!inside(field_, x, y)) return;
+    all_selected_ = false;
+    // The character boundary nearest to the click.
+    std::size_t at = first_;
+    const int tx = field_.left + 4;
+    while (at < text_.size() &&
+           tx + font_.width(Shown(std::u32string_view(text_).substr(first_, at + 1 - first_))) <=
+               x) {
+      ++at;
+    }
+    cursor_ = at;
+  }
+
+  // The checks the platform's dialog makes before it closes.
+  void accept() override {
+    all_selected_ = false;
+    std::string path = EncodeUtf8(text_);
+    if (path.empty()) {
+      problem_ = "Type a file name.";
+      return;
+    }
+    if (path[0] != '/') path = folder_ + path;
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+      problem_ = "This is a folder; type a file name in it.";
+      return;
+    }
+    if (request_.mode == FileMode::Open) {
+      if (request_.must_exist && !exists) {
+        problem_ = "File not found. Check the name and try again.";
+        return;
+      }
+    } else {
+      const std::string folder = path.substr(0, path.rfind('/') + 1);
+      struct stat dir {};
+      if (::stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+        problem_ = "The folder does not exist.";
+        return;
+      }
+      if (exists && request_.confirm_overwrite && !confirming_) {
+        problem_ = "The file already exists. Press OK again to replace it.";
+        confirming_ = true;
+        return;
+      }
+    }
+    *path_ = path;
+    finish(Outcome::kChosen);
+  }
+
+ private:
+  const FileRequest& request_;
+  std::string* path_;
+  std::string folder_, types_, problem_;
+  RECT field_{};
+  int line_ = 0;
+  std::u32string text_;
+  std::size_t cursor_ = 0, first_ = 0;
+  bool all_selected_ = false;
+  bool confirming_ = false;
+};
+
+// ===== 3. The list dialog ==================================================================
+
+class ListDialog : public DialogFrame {
+ public:
+  static constexpr int kRowsShown = 10;
+  ListDialog(Connection& c, const std::string& prompt, const std::vector<std::string>& items,
+             int preselected, int* chosen)
+      : DialogFrame(c), prompt_(prompt), items_(items), chosen_(chosen) {
+    row_ = font_.height() + 4;
+    width_ = 360;
+    const int rows = std::clamp(static_cast<int>(items.size()), 1, kRowsShown);
+    list_ =
+        RECT{kMargin, kMargin + row_ + 4, width_ - kMargin, kMargin + row_ + 4 + rows * row_ + 4};
+    height_ = list_.bottom + kGap + kButtonH + kMargin;
+    selected_ = std::clamp(preselected, 0, static_cast<int>(items.size()) - 1);
+    scroll();
+  }
+
+ protected:
+  void paint_body() override {
+    text(kText, kMargin, kMargin + 2, Shown(prompt_));
+    sunken(list_);
+    const int rows = (list_.bottom - list_.top - 4) / row_;
+    for (int i = 0; i < rows && top_ + i < static_cast<int>(items_.size()); ++i) {
+      const int index = top_ + i, y = list_.top + 2 + i * row_;
+      const bool on = index == selected_;
+      if (on) fill(kSelect, list_.left + 2, y, list_.right - list_.left - 4, row_);
+      text(on ? kLight : kText, list_.left + 6, y + 2, Shown(items_[index]));
+    }
+  }
+
+  void key(KeySym keysym, unsigned, char32_t) override {
+    const int last = static_cast<int>(items_.size()) - 1;
+    if (keysym == XK_Up || keysym == XK_KP_Up) selected_ = std::max(0, selected_ - 1);
+    if (keysym == XK_Down || keysym == XK_KP_Down) selected_ = std::min(last, selected_ + 1);
+    if (keysym == XK_Home || keysym == XK_KP_Home) selected_ = 0;
+    if (keysym == XK_End || keysym == XK_KP_End) selected_ = last;
+    scroll();
+  }
+
+  void click(int x, int y, bool double_click) override {
+    if (!inside(list_, x, y)) return;
+    const int index = top_ + (y - list_.top - 2) / row_;
+    if (index < 0 || index >= static_cast<int>(items_.size())) return;
+    const bool again = index == selected_;
+    selected_ = index;
+    if (again && double_click) accept();
+  }
+
+  void accept() override {
+    *chosen_ = selected_;
+    finish(Outcome::kChosen);
+  }
+
+ private:
+  void scroll() {
+    const int rows = (list_.bottom - list_.top - 4) / row_;
+    if (selected_ < top_) top_ = selected_;
+    if (selected_ >= top_ + rows) top_ = selected_ - rows + 1;
+  }
+
+  std::string prompt_;
+  const std::vector<std::string>& items_;
+  int* chosen_;
+  RECT list_{};
+  int row_ = 0, top_ = 0, selected_ = 0;
+};
+
+}  // namespace
+
+Outcome OwnFileDialog(const FileRequest& request, int cancel_fd, std::string* path) {
+  auto conn = Connection::Open();
+  if (!conn) return Outcome::kNoDisplay;
+  FileDialog dialog(*conn, request, path);
+  return dialog.run(FileTitle(request), cancel_fd);
+}
+
+Outcome OwnListDialog(const std::string& title, const std::string& prompt,
+                      const std::vector<std::string>& items, int preselected, int cancel_fd,
+                      int* chosen) {
+  if (items.empty()) return Outcome::kCancelled;
+  auto conn = Connection::Open();
+  if (!conn) return Outcome::kNoDisplay;
+  ListDialog dialog(*conn, prompt, items, preselected, chosen);
+  return dialog.run(title, cancel_fd);
+}
+
+}  // namespace platform::dialog

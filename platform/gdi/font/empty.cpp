@@ -1,1 +1,0 @@
-// Keeps the font library non-empty before its sources exist.

@@ -1,0 +1,198 @@
+// A window's frame buffer on X11: two frames that alternate, in MIT-SHM
+// shared memory when the server allows it, else plain XPutImage images;
+// painting into them and reading back what the screen shows.
+// Depends on Xlib, MIT-SHM and the other files of platform/user/x11.
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/user/x11/x11_internal.h"
+
+namespace platform::x11 {
+
+// ---- Painting ------------------------------------------------------------------------------
+// Two frames alternate: the server may still be reading the one sent last
+// while the next is filled, so the paint seldom waits (and then never long)
+// with the drawing lock held. Each frame is sent only where it was painted,
+// so what it holds elsewhere does not matter.
+void X11Window::make_frames() {
+  if (client_w_ == 0 || client_h_ == 0) return;
+  newest_.assign(static_cast<std::size_t>(client_w_) * client_h_, 0);
+  if (conn_->shm && make_shm_frame(frames_[0])) {
+    if (make_shm_frame(frames_[1])) return;
+    free_frames();
+  }
+  conn_->shm = false;  // it did not attach: this connection uses plain images
+  make_plain_frame(frames_[0]);
+}
+
+bool X11Window::make_shm_frame(Frame& f) {
+  f.image = XShmCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, nullptr, &f.seg, client_w_,
+                            client_h_);
+  if (!f.image) return false;
+  if (f.image->bits_per_pixel != 32 || f.image->bytes_per_line != client_w_ * 4) {
+    XDestroyImage(f.image);
+    f.image = nullptr;
+    return false;
+  }
+  std::size_t bytes = static_cast<std::size_t>(f.image->bytes_per_line) * client_h_;
+  f.seg.shmid = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+  if (f.seg.shmid < 0) {
+    XDestroyImage(f.image);
+    f.image = nullptr;
+    return false;
+  }
+  void* addr = ::shmat(f.seg.shmid, nullptr, 0);
+  if (addr == reinterpret_cast<void*>(-1)) {
+    ::shmctl(f.seg.shmid, IPC_RMID, nullptr);
+    XDestroyImage(f.image);
+    f.image = nullptr;
+    return false;
+  }
+  f.seg.shmaddr = f.image->data = static_cast<char*>(addr);
+  f.seg.readOnly = False;
+  // The attach can fail on the server's side (another IPC namespace, a
+  // remote display) while the call reports success: only a synchronous
+  // error check tells.
+  ErrorTrap trap(dpy_);
+  XShmAttach(dpy_, &f.seg);
+  bool ok = trap.finish() == 0;
+  ::shmctl(f.seg.shmid, IPC_RMID, nullptr);  // goes away with the last detach
+  if (!ok) {
+    ::shmdt(f.seg.shmaddr);
+    f.image->data = nullptr;
+    XDestroyImage(f.image);
+    f.image = nullptr;
+    return false;
+  }
+  f.attached = true;
+  return true;
+}
+
+void X11Window::make_plain_frame(Frame& f) {
+  std::size_t pixels = static_cast<std::size_t>(client_w_) * client_h_;
+  f.own.assign(pixels, 0);
+  if (conn_->direct_pixels) {
+    f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0,
+                           reinterpret_cast<char*>(f.own.data()), client_w_, client_h_, 32,
+                           client_w_ * 4);
+    return;
+  }
+  // Another pixel format: `own` holds our words, the image the server's.
+  f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0, nullptr, client_w_,
+                         client_h_, 32, 0);
+  if (f.image) {
+    f.image->data = static_cast<char*>(
+        std::calloc(static_cast<std::size_t>(f.image->bytes_per_line) * client_h_, 1));
+    if (!f.image->data) {
+      XDestroyImage(f.image);
+      f.image = nullptr;
+      return;
+    }
+    f.xlib_data = true;
+  }
+}
+
+void X11Window::free_frames() {
+  for (Frame& f : frames_) {
+    if (f.attached) {
+      XShmDetach(dpy_, &f.seg);
+      ::shmdt(f.seg.shmaddr);
+      f.attached = false;
+    }
+    if (f.image) {
+      if (!f.xlib_data) f.image->data = nullptr;  // shared memory or `own`
+      XDestroyImage(f.image);
+      f.image = nullptr;
+    }
+    f.own.clear();
+    f.seg = {};
+    f.in_flight = false;
+    f.xlib_data = false;
+  }
+  if (!dead_ && !conn_->dead) XSync(dpy_, False);
+}
+
+std::uint32_t* X11Window::frame_pixels(Frame& f) {
+  if (!f.image) return frames_[0].own.empty() ? nullptr : frames_[0].own.data();
+  return f.own.empty() ? reinterpret_cast<std::uint32_t*>(f.image->data) : f.own.data();
+}
+
+void X11Window::shm_done(ShmSeg seg) {
+  for (Frame& f : frames_) {
+    if (f.attached && f.seg.shmseg == seg) f.in_flight = false;
+  }
+}
+
+Surface X11Window::begin_paint() {
+  Frame& f = frames_[current_];
+  if (!f.image) return {};
+  if (f.in_flight) {
+    XEvent ev;
+    const int type = conn_->shm_completion;
+    const Window w = win_;
+    const ShmSeg seg = f.seg.shmseg;
+    bool done = link_.wait_event(
+        &ev,
+        [&](const XEvent& e) {
+          const auto& c = reinterpret_cast<const XShmCompletionEvent&>(e);
+          return e.type == type && c.drawable == w && c.shmseg == seg;
+        },
+        1000);
+    // Waited long enough (or the server went away): the frame is ours again.
+    if (!done && !dead_ && !conn_->dead) XSync(dpy_, False);
+    f.in_flight = false;
+  }
+  // Held until end_paint, so that snapshot() never sees half a frame.
+  screen_lock_.lock();
+  painting_ = true;
+  return Surface{frame_pixels(f), client_w_, client_h_, client_w_ * 4};
+}
+
+void X11Window::end_paint(const RECT& changed) {
+  if (!painting_) return;
+  std::lock_guard<std::mutex> hold(screen_lock_, std::adopt_lock);
+  painting_ = false;
+  Frame& f = frames_[current_];
+  int left = std::max<int>(0, changed.left), top = std::max<int>(0, changed.top);
+  int right = std::min<int>(client_w_, changed.right);
+  int bottom = std::min<int>(client_h_, changed.bottom);
+  if (left >= right || top >= bottom) return;
+  const int w = right - left, h = bottom - top;
+  for (int y = top; y < bottom; ++y) {
+    std::fill_n(newest_.begin() + static_cast<std::size_t>(y) * client_w_ + left, w,
+                static_cast<std::uint8_t>(current_));
+  }
+  if (dead_ || conn_->dead) return;
+  if (f.attached) {
+    XShmPutImage(dpy_, win_, gc_, f.image, left, top, left + offset_, top + offset_, w, h, True);
+    f.in_flight = true;
+    current_ ^= 1;
+  } else {
+    if (!conn_->direct_pixels) {
+      for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+          XPutPixel(f.image, x, y,
+                    conn_->Pixel(f.own[static_cast<std::size_t>(y) * client_w_ + x]));
+        }
+      }
+    }
+    XPutImage(dpy_, win_, gc_, f.image, left, top, left + offset_, top + offset_, w, h);
+  }
+  // Safe here: the loop drains Xlib's queue before it polls again.
+  XFlush(dpy_);
+}
+
+bool X11Window::snapshot(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+  std::lock_guard<std::mutex> hold(screen_lock_);
+  width = client_w_;
+  height = client_h_;
+  pixels.assign(newest_.size(), 0);
+  const std::uint32_t* frame[2] = {frame_pixels(frames_[0]), frame_pixels(frames_[1])};
+  for (std::size_t i = 0; i < newest_.size(); ++i) pixels[i] = frame[newest_[i]][i];
+  return true;
+}
+
+}  // namespace platform::x11

@@ -1,0 +1,35 @@
+#!/bin/sh
+# The shared library's dynamic symbols are exactly the public interface: every
+# defined symbol names something declared in a public header, and every name
+# a public header declares with VEK_API is exported.
+# Usage: exports.sh <libvek.so> <public header>...
+set -eu
+lib=$1
+shift
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Every identifier of the public headers; and those declared with VEK_API.
+cat "$@" | tr -c 'A-Za-z0-9_' '\n' | sort -u >"$tmp/words"
+grep -h '^ *VEK_API ' "$@" | sed 's/(.*//; s/;.*//; s/.*[^A-Za-z0-9_]\([A-Za-z_][A-Za-z0-9_]*\) *$/\1/' |
+  sort -u >"$tmp/declared"
+
+# Symbol names without arguments or ABI tags; the linker's own are not ours.
+nm -DC --defined-only "$lib" | cut -d' ' -f3- | sed 's/(.*//; s/\[abi:[^]]*\]//g' |
+  grep -v -x -e _edata -e _end -e __bss_start -e _init -e _fini | sort -u >"$tmp/exported"
+echo "$(wc -l <"$tmp/exported") names exported, $(wc -l <"$tmp/declared") declared with VEK_API"
+
+status=0
+while read -r sym; do
+  for part in $(echo "$sym" | sed 's/::/ /g'); do
+    if ! grep -q -x -F "$part" "$tmp/words"; then
+      echo "exported but not public: $sym"
+      status=1
+      break
+    fi
+  done
+done <"$tmp/exported"
+sed 's/.*:://' "$tmp/exported" | sort -u >"$tmp/exported_last"
+comm -23 "$tmp/declared" "$tmp/exported_last" | sed 's/^/declared with VEK_API but not exported: /'
+[ -z "$(comm -23 "$tmp/declared" "$tmp/exported_last")" ] || status=1
+exit $status

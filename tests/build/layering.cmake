@@ -1,0 +1,25 @@
+# Builds each layering probe (see CMakeLists.txt): a probe marked "above"
+# must fail because its header cannot be found; one marked "below" must build.
+#   cmake -DBUILD_DIR=... -DPROBES=target:header:where;... -P layering.cmake
+set(failures 0)
+foreach(probe ${PROBES})
+  string(REPLACE ":" ";" parts "${probe}")
+  list(GET parts 0 target)
+  list(GET parts 1 header)
+  list(GET parts 2 where)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  string(FIND "${out}" "${header}: No such file" missing)
+  if(where STREQUAL "above" AND (result EQUAL 0 OR missing EQUAL -1))
+    message("FAIL ${target}: ${header} of a layer above is visible\n${out}")
+    math(EXPR failures "${failures} + 1")
+  elseif(where STREQUAL "below" AND NOT result EQUAL 0)
+    message("FAIL ${target}: ${header} of a layer below cannot be included\n${out}")
+    math(EXPR failures "${failures} + 1")
+  else()
+    message("ok   ${target}: ${header} (${where})")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${failures} layering probe(s) failed")
+endif()

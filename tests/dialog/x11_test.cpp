@@ -1,0 +1,385 @@
+// The dialogs on a desktop, under a private Xvfb: the real zenity driven by
+// xdotool (save, open, cancel, the print list), our own X11 dialogs when no
+// dialog program is in PATH, and fake dialog programs in a folder of the
+// test's own for the ways a program can end: the chain zenity → kdialog →
+// our own, no display, arguments passed untouched, a dialog abandoned when
+// its window closes, a program that leaves a helper holding its output.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "graphics/winvek_testing.h"
+#include "platform/dialog/dialog_internal.h"
+#include "platform/user/dialog_answers.h"
+#include "tests/x11/testkit.h"
+#include "thread_window.h"
+
+using namespace platform::dialog;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path) << text;
+}
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+bool Alive(pid_t pid) {
+  return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+FileRequest SaveBitmap() {
+  FileRequest r;
+  r.mode = FileMode::Save;
+  r.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}}};
+  r.confirm_overwrite = true;
+  return r;
+}
+FileRequest OpenImage() {
+  FileRequest r;
+  r.filters = {{"Image files (*.bmp, *.gif)", {"*.BMP", "*.GIF"}}};
+  r.must_exist = true;
+  return r;
+}
+
+// A dialog program that records its arguments and pid next to itself and
+// then does what its .mode file says.
+constexpr const char* kFake = R"SH(#!/bin/sh
+printf '%s\n' "$@" > "$0.args"
+echo $$ > "$0.pid"
+case "$(cat "$0.mode")" in
+  answer) if [ "$1" = --list ] || [ "$3" = --radiolist ]; then cat "$0.list"; else cat "$0.answer"; fi; exit 0;;
+  cancel) exit 1;;
+  nodisplay) echo "(zenity:1): Gtk-WARNING **: 10:00:00.000: cannot open display: :99" >&2; exit 1;;
+  broken) echo "This option is not available." >&2; exit 255;;
+  hang) exec sleep 60;;
+  orphan) sleep 60 & echo $! > "$0.orphan"; cat "$0.answer"; exit 0;;
+esac
+)SH";
+
+class DesktopDialog : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    x11test::UseServerForProcess(false);
+    saved_path_ = std::getenv("PATH");
+  }
+  void SetUp() override {
+    ASSERT_TRUE(x11test::ProcessServer().ok()) << "no Xvfb";
+    char dir[] = "/tmp/vek_dialog_XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    dir_ = dir;
+    bin_ = dir_ + "/bin";
+    ::mkdir(bin_.c_str(), 0700);
+    // The test's own tools stay reachable when PATH is narrowed.
+    for (const char* tool : {"xdotool", "sleep", "cat"}) {
+      const std::string real = FindProgram(tool);
+      if (!real.empty()) {
+        ASSERT_EQ(::symlink(real.c_str(), (bin_ + "/" + tool).c_str()), 0);
+      }
+    }
+  }
+  void TearDown() override {
+    ::setenv("PATH", saved_path_.c_str(), 1);
+    for (const char* name : {"zenity", "kdialog"}) {
+      const std::string orphan = Slurp(bin_ + "/" + name + ".orphan");
+      if (!orphan.empty()) ::kill(std::atoi(orphan.c_str()), SIGKILL);
+    }
+    x11test::RunCommand({"rm", "-rf", dir_});
+  }
+
+  // Only our folder in PATH: no dialog program but the fakes made here.
+  void NarrowPath() { ::setenv("PATH", bin_.c_str(), 1); }
+  void Fake(const std::string& name, const std::string& mode, const std::string& answer = "",
+            const std::string& list = "") {
+    const std::string path = bin_ + "/" + name;
+    Write(path, kFake);
+    ::chmod(path.c_str(), 0700);
+    Write(path + ".mode", mode);
+    Write(path + ".answer", answer);
+    Write(path + ".list", list);
+  }
+  std::vector<std::string> ArgsOf(const std::string& name) {
+    return Lines(Slurp(bin_ + "/" + name + ".args"));
+  }
+
+  // The window named `title`, focused for xdotool.
+  // A program names its window before it maps it: focus only a viewable one.
+  Window Focus(const std::string& title) {
+    x11test::Observer look(x11test::ProcessServer().display());
+    const Window w = look.find(title, 10000);
+    if (w == 0) return 0;
+    bool focused = x11test::Eventually(
+        [&] {
+          return look.viewable(w) && x11test::Xdo({"windowfocus", "--sync", x11test::Id(w)}) == 0;
+        },
+        5000);
+    std::this_thread::sleep_for(400ms);
+    return focused ? w : 0;
+  }
+  static void Type(const std::string& text) {
+    x11test::Xdo({"type", "--delay", "20", text});
+    std::this_thread::sleep_for(300ms);  // xdotool may lose a key right after typing
+  }
+  static void Key(const std::string& key) { x11test::Xdo({"key", key}); }
+
+  static std::string saved_path_;
+  std::string dir_, bin_;
+};
+std::string DesktopDialog::saved_path_;
+
+// Ends the dialog programs this process started (its own children of that
+// name only), so that a failed test does not wait for a dialog nobody will
+// answer.
+void StopOurDialogPrograms() {
+  std::string out;
+  x11test::RunCommand({"ps", "-o", "pid=,comm=", "--ppid", std::to_string(::getpid())}, &out);
+  for (const std::string& line : Lines(out)) {
+    std::istringstream fields(line);
+    int pid = 0;
+    std::string name;
+    fields >> pid >> name;
+    if (pid > 0 && (name == "zenity" || name == "kdialog")) ::kill(pid, SIGTERM);
+  }
+}
+
+template <typename T>
+bool Ready(std::future<T>& f, std::chrono::milliseconds within = 15s) {
+  if (f.wait_for(within) == std::future_status::ready) return true;
+  StopOurDialogPrograms();
+  return false;
+}
+
+// ---- zenity
+// --------------------------------------------------------------------------------------
+
+class Zenity : public DesktopDialog {
+ protected:
+  void SetUp() override {
+    DesktopDialog::SetUp();
+    if (FindProgram("zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  }
+};
+
+TEST_F(Zenity, SaveReturnsTheTypedPathAndTheWindowPaintsMeanwhile) {
+  dialogtest::ThreadWindow window;
+  ASSERT_TRUE(window.paints(0x0000FF));
+  auto answer = window.ask(SaveBitmap());
+  ASSERT_NE(Focus("Save As"), 0u) << "no zenity window";
+  // The dialog runs on the window's thread, and the window still paints.
+  EXPECT_TRUE(window.paints(0xFF0000));
+  const std::string path = dir_ + "/a picture é.bmp";
+  x11test::Xdo({"key", "ctrl+a"});
+  Type(path);
+  Key("Return");
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), path);
+}
+
+TEST_F(Zenity, OpenReturnsAnExistingFileAndEscapeCancels) {
+  const std::string path = dir_ + "/b.GIF";  // hidden by a lower-case-only filter
+  Write(path, "GIF89a");
+  auto chosen = std::async(std::launch::async, [] { return AskFile(OpenImage()); });
+  ASSERT_NE(Focus("Open"), 0u);
+  Key("ctrl+l");
+  Type(path);
+  Key("Return");
+  ASSERT_TRUE(Ready(chosen));
+  EXPECT_EQ(chosen.get(), path);
+
+  auto cancelled = std::async(std::launch::async, [] { return AskFile(OpenImage()); });
+  ASSERT_NE(Focus("Open"), 0u);
+  Key("Escape");
+  ASSERT_TRUE(Ready(cancelled));
+  EXPECT_EQ(cancelled.get(), std::nullopt);
+}
+
+TEST_F(Zenity, ThePrintListComesWithThePreselectedPrinter) {
+  auto choice = std::async(std::launch::async, [] {
+    return AskPrinter({"PDF", "-Office", "Lab"}, "-Office");
+  });
+  const Window w = Focus("Print");
+  ASSERT_NE(w, 0u);
+  // OK in the bottom right corner.
+  x11test::Observer look(x11test::ProcessServer().display());
+  int x, y, width, height;
+  ASSERT_TRUE(look.geometry(w, &x, &y, &width, &height));
+  x11test::Xdo({"mousemove", std::to_string(x + width - 50), std::to_string(y + height - 25)});
+  x11test::Xdo({"click", "1"});
+  ASSERT_TRUE(Ready(choice));
+  const auto got = choice.get();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->printer, "-Office");
+}
+
+// ---- Our own dialogs --------------------------------------------------------------------------
+
+TEST_F(DesktopDialog, OwnFileDialogWhenNoProgramIsInstalled) {
+  NarrowPath();
+  dialogtest::ThreadWindow window;
+  auto answer = window.ask(SaveBitmap());
+  ASSERT_NE(Focus("Save As"), 0u) << "no dialog of our own";
+  EXPECT_TRUE(window.paints(0x00FF00)) << "the window stopped painting";
+  const std::string path = dir_ + "/own é.bmp";
+  Type(path);  // replaces the working folder the field starts with
+  Key("Return");
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), path);
+
+  auto cancelled = window.ask(SaveBitmap());
+  ASSERT_NE(Focus("Save As"), 0u);
+  Key("Escape");
+  ASSERT_TRUE(Ready(cancelled));
+  EXPECT_EQ(cancelled.get(), std::nullopt);
+}
+
+TEST_F(DesktopDialog, OwnOpenDialogKeepsAskingUntilTheFileExists) {
+  NarrowPath();
+  const std::string there = dir_ + "/there.bmp";
+  Write(there, "BM");
+  auto answer = std::async(std::launch::async, [] { return AskFile(OpenImage()); });
+  ASSERT_NE(Focus("Open"), 0u);
+  Type(dir_ + "/missing.bmp");
+  Key("Return");
+  EXPECT_EQ(answer.wait_for(500ms), std::future_status::timeout) << "took a missing file";
+  x11test::Xdo({"key", "ctrl+u"});
+  Type(there);
+  Key("Return");
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), there);
+}
+
+TEST_F(DesktopDialog, OwnPrintListOffersSaveAsPdf) {
+  NarrowPath();
+  auto choice = std::async(std::launch::async, [] { return AskPrinter({"PDF", "Lab"}, "Lab"); });
+  ASSERT_NE(Focus("Print"), 0u);
+  Key("Down");  // from Lab to "Save as PDF..."
+  Key("Return");
+  ASSERT_NE(Focus("Save as PDF"), 0u) << "no save dialog after \"Save as PDF...\"";
+  Type(dir_ + "/out.pdf");
+  Key("Return");
+  ASSERT_TRUE(Ready(choice));
+  const auto got = choice.get();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->printer, "");
+  EXPECT_EQ(got->pdf_path, dir_ + "/out.pdf");
+
+  auto printer = std::async(std::launch::async, [] { return AskPrinter({"PDF", "Lab"}, "Lab"); });
+  ASSERT_NE(Focus("Print"), 0u);
+  Key("Up");
+  Key("Return");
+  ASSERT_TRUE(Ready(printer));
+  ASSERT_TRUE(printer.get().has_value());
+}
+
+// ---- Fake dialog programs -------------------------------------------------------------------
+
+TEST_F(DesktopDialog, ZenityGetsItsArgumentsUntouched) {
+  NarrowPath();
+  Fake("zenity", "answer", "/tmp/x.bmp\n");
+  FileRequest r = SaveBitmap();
+  r.title = "$(touch " + dir_ + "/ran); `touch " + dir_ + "/ran` | x";
+  EXPECT_EQ(AskFile(r), "/tmp/x.bmp");
+  const std::vector<std::string> expected{"--file-selection", "--title=" + r.title, "--save",
+                                          "--confirm-overwrite",
+                                          "--file-filter=Bitmap files (*.bmp) | *.bmp *.BMP"};
+  EXPECT_EQ(ArgsOf("zenity"), expected);
+  EXPECT_NE(::access((dir_ + "/ran").c_str(), F_OK), 0) << "a title ran a command";
+}
+
+TEST_F(DesktopDialog, ThePrintListsRowsAreShownNotParsed) {
+  NarrowPath();
+  Fake("zenity", "answer", "", "1\n");
+  const auto got = AskPrinter({"PDF", "--help"}, "--help");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->printer, "--help");
+  const auto args = ArgsOf("zenity");
+  const std::vector<std::string> rows(args.end() - 9, args.end());
+  const std::vector<std::string> expected{"FALSE",   "0",     "PDF", "TRUE",          "1",
+                                          " --help", "FALSE", "2",   "Save as PDF..."};
+  EXPECT_EQ(rows, expected);
+}
+
+TEST_F(DesktopDialog, HowTheProgramEndedDecidesWhatHappensNext) {
+  struct Case {
+    const char* what;
+    const char* zenity;  // its mode, or null for none installed
+    const char* kdialog;
+    std::optional<std::string> expected;
+    bool kdialog_ran;
+  };
+  const Case cases[] = {
+      {"zenity answers", "answer", "answer", "/z.bmp", false},
+      {"zenity cancelled", "cancel", "answer", std::nullopt, false},
+      {"zenity broken: kdialog asks", "broken", "answer", "/k.bmp", true},
+      {"no zenity: kdialog asks", nullptr, "answer", "/k.bmp", true},
+      {"kdialog cancelled", nullptr, "cancel", std::nullopt, true},
+      {"no display: the queued answer", "nodisplay", "answer", "/queued.bmp", false},
+  };
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::vector<std::string> kdialog_args{"--title", "Save As", "--getsavefilename",
+                                              std::string(cwd) + "/",
+                                              "Bitmap files (*.bmp) (*.BMP)"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NarrowPath();
+    ::unlink((bin_ + "/zenity").c_str());
+    ::unlink((bin_ + "/kdialog.args").c_str());
+    if (c.zenity) Fake("zenity", c.zenity, "/z.bmp\n");
+    Fake("kdialog", c.kdialog, "/k.bmp\n");
+    vektest::answer_dialog("/queued.bmp");
+    EXPECT_EQ(AskFile(SaveBitmap()), c.expected);
+    if (c.kdialog_ran) {
+      EXPECT_EQ(ArgsOf("kdialog"), kdialog_args);
+    } else {
+      EXPECT_NE(::access((bin_ + "/kdialog.args").c_str(), F_OK), 0) << "kdialog ran";
+    }
+    platform::DialogAnswer unused;
+    while (platform::TakeDialogAnswer(&unused) == platform::AnswerState::kTaken) {
+    }
+  }
+}
+
+TEST_F(DesktopDialog, ClosingTheWindowAbandonsItsDialogAndStopsTheProgram) {
+  NarrowPath();
+  Fake("zenity", "hang");
+  std::future<std::optional<std::string>> answer;
+  pid_t pid = 0;
+  {
+    dialogtest::ThreadWindow window;
+    answer = window.ask(SaveBitmap());
+    ASSERT_TRUE(x11test::Eventually(
+        [&] { return (pid = std::atoi(Slurp(bin_ + "/zenity.pid").c_str())) > 0; }, 5000));
+    EXPECT_TRUE(window.paints(0xFF00FF));
+  }  // WM_CLOSE: the window goes, its thread's loop gets the quit
+  ASSERT_TRUE(Ready(answer, 5s));
+  EXPECT_EQ(answer.get(), std::nullopt);
+  EXPECT_TRUE(x11test::Eventually([&] { return !Alive(pid); }, 3000)) << "zenity still runs";
+}
+
+TEST_F(DesktopDialog, AHelperHoldingTheOutputDoesNotHoldTheDialog) {
+  NarrowPath();
+  Fake("zenity", "orphan", "/o.bmp\n");
+  auto answer = std::async(std::launch::async, [] { return AskFile(SaveBitmap()); });
+  ASSERT_TRUE(Ready(answer, 5s)) << "waited for the helper, not for zenity";
+  EXPECT_EQ(answer.get(), "/o.bmp");
+}
+
+}  // namespace
