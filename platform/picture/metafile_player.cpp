@@ -12,6 +12,8 @@
 #include <cmath>
 #include <new>
 
+#include "platform/gdi/font/code_page.h"
+
 namespace platform::picture::detail {
 namespace {
 
@@ -1223,24 +1225,13 @@ void Player::Bitmap(const DibImage& image, double sx, double sy, double sw, doub
 // ===== Code page ============================================================
 
 std::string Utf16To1252(const std::uint8_t* data, std::size_t count) {
-  // Code points of bytes 0x80..0x9F; 0 where the code page has none.
-  static constexpr char16_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
   std::string out;
   out.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const char16_t c = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out.push_back(static_cast<char>(c));
-      continue;
-    }
-    char b = '?';
-    for (int k = 0; k < 32; ++k) {
-      if (kHigh[k] == c && c != 0) b = static_cast<char>(0x80 + k);
-    }
-    out.push_back(b);
+    const char32_t c = static_cast<char32_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    // Surrogate halves and characters outside the code page read as '?'.
+    const auto byte = c >= 0xD800 && c < 0xE000 ? std::nullopt : UnicodeToCp1252(c);
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/picture/metafile_player.h"
 #include "tests/metafile/support.h"
 
 namespace {
@@ -263,6 +264,12 @@ TEST(Metafile, WithoutPlaceableHeaderUsesItsWindow) {
   EXPECT_EQ(picture::MetafileSize(*mf).cx, 21167);  // 800 units as pixels at 96 per inch
   const Image ref = ReadPng(DataPath("shapes_ref.png"));
   EXPECT_EQ(Compare(Play(bare, kW, kH), ref, kBlock, kLimit).bad_blocks, 0);
+}
+
+TEST(Metafile, WideTextBecomesTheCodePage) {
+  // A, e acute, the euro sign, a CJK character and a lone surrogate half.
+  const std::uint8_t utf16[] = {0x41, 0, 0xE9, 0, 0xAC, 0x20, 0x2D, 0x4E, 0x00, 0xD8};
+  EXPECT_EQ(picture::detail::Utf16To1252(utf16, 5), "A\xE9\x80??");
 }
 
 TEST(Metafile, LeavesTheContextAsItFoundIt) {
