@@ -633,7 +633,6 @@ void Player::Draw(Rings rings, bool closed, bool fill, bool stroke) {
   const bool fills = fill && closed && BrushVisible();
   const bool strokes = stroke && PenVisible();
   if (!fills && !strokes) return;
-  ++calls;
   ApplyClip();
   if (fills && strokes && rings.size() == 1 && st_.poly_fill == kAlternate &&
       rings[0].size() >= 3 && rings[0].size() <= kLayerPolygonLimit) {
@@ -832,7 +831,6 @@ void Player::Rectangle(DBox box) {
       d.bottom = std::max(d.bottom, d.top + 1);
     }
     if (!BrushVisible() && !PenVisible()) return;
-    ++calls;
     ApplyClip();
     ApplyPen(PenVisible());
     ApplyBrush(BrushVisible());
@@ -864,7 +862,6 @@ void Player::Ellipse(DBox box) {
   IBox d;
   if (NativeBox(box, &d)) {
     if (!BrushVisible() && !PenVisible()) return;
-    ++calls;
     ApplyClip();
     ApplyPen(PenVisible());
     ApplyBrush(BrushVisible());
@@ -930,7 +927,6 @@ void Player::AngleArc(DPoint c, double radius, double start_deg, double sweep_de
 
 void Player::SetPixel(DPoint p, COLORREF c) {
   if (in_path_) return;
-  ++calls;
   ApplyClip();
   const POINT d = ToPoint(Dev(p));
   SetPixelV(dc_, d.x, d.y, c & 0xFFFFFF);
@@ -938,7 +934,6 @@ void Player::SetPixel(DPoint p, COLORREF c) {
 
 void Player::FloodFill(DPoint p, COLORREF color, UINT type) {
   if (in_path_ || !BrushVisible()) return;
-  ++calls;
   ApplyClip();
   ApplyBrush(true);
   const POINT d = ToPoint(Dev(p));
@@ -949,7 +944,6 @@ void Player::PatBlt(DBox dest, DWORD rop) {
   const IBox d = BoxOf(Dev({dest.left, dest.top}), Dev({dest.right, dest.bottom}));
   const IBox area = Intersect(d, ClipBox());
   if (area.Empty()) return;
-  ++calls;
   ApplyClip();
   ApplyBrush(true);
   BitBlt(dc_, static_cast<int>(area.left), static_cast<int>(area.top),
@@ -962,7 +956,6 @@ void Player::FillBox(DBox box, const BrushDesc& brush, bool logical) {
   IBox d = BoxOf(m.Apply({box.left, box.top}), m.Apply({box.right, box.bottom}));
   d = Intersect(d, ClipBox());
   if (d.Empty() || brush.style == BS_NULL) return;
-  ++calls;
   ApplyClip();
   std::unique_ptr<GdiObject, GdiDeleter> b(MakeBrush(brush));
   if (!b) return;
@@ -1023,7 +1016,6 @@ void Player::FinishPath(bool fill, bool stroke) {
   if (rings.empty()) return;
   const bool fills = fill && BrushVisible(), strokes = stroke && PenVisible();
   if (!fills && !strokes) return;
-  ++calls;
   ApplyClip();
   if (fills) FillRings(rings, st_.poly_fill);
   if (strokes) StrokeRings(rings, closed);
@@ -1107,7 +1099,6 @@ void Player::OffsetClip(double dx, double dy) {
 void Player::Text(DPoint ref, const std::string& text, const std::vector<double>& dx,
                   std::uint32_t options, const DBox* rect) {
   if (in_path_) return;
-  ++calls;
   const IBox saved_clip = st_.clip;
   const bool saved_has = st_.has_clip;
   if (rect != nullptr && (options & kEtoOpaque)) {
@@ -1181,7 +1172,6 @@ void Player::Bitmap(const DibImage& image, double sx, double sy, double sw, doub
   const IBox d = BoxOf(p0, p1);
   const IBox area = Intersect(d, ClipBox());
   if (area.Empty() || sw == 0 || sh == 0) return;
-  ++calls;
   const int w = static_cast<int>(area.right - area.left),
             h = static_cast<int>(area.bottom - area.top);
   std::vector<std::uint32_t> px;

@@ -131,7 +131,8 @@ class Player {
   void RestoreState(long long relative);  // -1 is the last saved
 
   // ---- objects ----
-  // The table grows on demand up to a fixed cap; indices above it are ignored.
+  // Objects by index: enhanced files name the index; classic files take the
+  // lowest free one, of at most 65535.
   Object* Slot(std::uint32_t index);
   bool Has(std::uint32_t index) const;
   int FreeSlot();  // lowest empty index (classic files), -1 when full
@@ -191,8 +192,6 @@ class Player {
 
   // Records not drawn, counted by the decoders.
   int skipped = 0;
-  // Drawing calls made; lets the tests see that a hostile file did no work.
-  long long calls = 0;
 
  private:
   struct State {
