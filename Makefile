@@ -2,7 +2,8 @@
 #   make demo   install what is missing, build, run the animation demo
 #   make test   install what is missing, build, run every test; then the
 #               same tests under AddressSanitizer + UndefinedBehaviorSanitizer
-#               and the threading tests under ThreadSanitizer
+#               and the threading tests (and the replays of the fuzz
+#               inputs) under ThreadSanitizer; the release build with -Werror
 #   make fuzz   build the fuzz targets of fuzz/ with clang, libFuzzer, ASan and
 #               UBSan, and run each for FUZZ_TIME seconds from its seeds
 # The sanitizer builds are optimised with debug information (-O2 -g, asserts
@@ -49,7 +50,7 @@ test-tsan: deps
 	  -DVEK_SANITIZE=thread
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" \
-	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L threading
+	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L "threading|fuzz"
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -4,7 +4,8 @@
 # component vek::compat, and the compiler driver vekcc beside the library.
 file(GLOB VEK_COMPAT_SRC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/compat/src/*.cpp)
 add_library(vek_compat OBJECT ${VEK_COMPAT_SRC})
-target_include_directories(vek_compat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/graphics)
+target_include_directories(vek_compat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/graphics
+  ${CMAKE_SOURCE_DIR}/platform/public)
 set_target_properties(vek_compat PROPERTIES CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_sources(vek PRIVATE $<TARGET_OBJECTS:vek_compat>)

@@ -6,6 +6,8 @@
 // Sections: 1 constants  2 query records  3 windows and pages
 //           4 legacy driver entry  5 keyboard and mouse  6 colours and styles
 //           7 viewport and position  8 drawing  9 image blocks  10 text
+//           11 device-independent bitmaps and bitmap files
+//           12 saving and printing pages
 #ifndef WINVEK_H
 #define WINVEK_H
 
@@ -261,5 +263,120 @@ VEK_API extern std::ostringstream vekout;
 // Writes the stream's text line by line from (x, y), then empties it.
 VEK_API void outstreamxy(int x, int y, std::ostringstream& out = vekout);
 VEK_API void outstream(std::ostringstream& out = vekout);
+
+// ===== 11. Device-independent bitmaps and bitmap files ======================
+//
+// A DIB handle (HANDLE) names a movable memory block holding a packed
+// device-independent bitmap: the 40-byte information header, the colour
+// table and the pixel rows, bottom row first, each row padded to 4 bytes.
+// GlobalLock gives the block's bytes (as char*, for FindDIBBits and the
+// others), GlobalUnlock lets them go; DestroyDIB frees the block. Bitmaps
+// and palettes that these routines return are freed with DeleteObject.
+
+#include <cstddef>
+
+#include "winvek_dib.h"
+#include "winvek_kernel.h"
+
+// The bitmap format's records and constants, movable memory blocks, opening
+// files: the library's own types and functions (winvek_dib.h,
+// winvek_kernel.h).
+using platform::BI_BITFIELDS;
+using platform::BI_RGB;
+using platform::BI_RLE4;
+using platform::BI_RLE8;
+using platform::BITMAP;
+using platform::BITMAPCOREHEADER;
+using platform::BITMAPFILEHEADER;
+using platform::BITMAPINFO;
+using platform::BITMAPINFOHEADER;
+using platform::CBM_INIT;
+using platform::CloseHandle;
+using platform::CREATE_ALWAYS;
+using platform::CreateFileA;
+using platform::DIB_RGB_COLORS;
+using platform::FILE_ATTRIBUTE_NORMAL;
+using platform::FILE_FLAG_SEQUENTIAL_SCAN;
+using platform::FILE_SHARE_READ;
+using platform::GENERIC_READ;
+using platform::GENERIC_WRITE;
+using platform::GlobalFree;
+using platform::GlobalLock;
+using platform::GlobalSize;
+using platform::GlobalUnlock;
+using platform::INVALID_HANDLE_VALUE;
+using platform::OPEN_EXISTING;
+using platform::RGBQUAD;
+using platform::RGBTRIPLE;
+
+// Deleting and describing bitmaps and palettes. GetObjectA fills a BITMAP
+// for a bitmap, and the number of entries (16 bits) for a palette; with a
+// null `out` it gives the size it would write. Both return 0 on failure.
+VEK_API int DeleteObject(HBITMAP bitmap);
+VEK_API int DeleteObject(HPALETTE palette);
+VEK_API int GetObjectA(HBITMAP bitmap, int size, void* out);
+VEK_API int GetObjectA(HPALETTE palette, int size, void* out);
+
+// Making and measuring DIBs. CreateDIB rounds the bit count up to 1, 4, 8
+// or 24 (above 24: 4) and gives a zero-filled DIB, or null when its size
+// cannot be allocated. The others take the locked bytes of a DIB.
+VEK_API HANDLE CreateDIB(std::uint32_t width, std::uint32_t height, std::uint16_t bits);
+VEK_API char* FindDIBBits(char* dib);        // the first pixel row
+VEK_API int DIBWidth(char* dib);             // biWidth (bcWidth of a core header)
+VEK_API int DIBHeight(char* dib);            // biHeight (bcHeight)
+VEK_API std::uint16_t PaletteSize(char* dib);   // bytes of the colour table
+VEK_API std::uint32_t DIBNumColors(char* dib);  // colour-table entries
+
+// Palettes and bitmaps. Null in, or any failure, gives null.
+VEK_API HPALETTE CreateDIBPalette(HANDLE dib);  // null for a DIB without table
+VEK_API HBITMAP DIBToBitmap(HANDLE dib, HPALETTE palette);
+VEK_API HANDLE BitmapToDIB(HBITMAP bitmap, HPALETTE palette);
+// Colours of the device: 2 to the power of its bits per pixel up to 8 bits,
+// 256 (the size of its system palette) on deeper devices such as our 32-bit
+// screen; 0 for a null device context.
+VEK_API int PalEntriesOnDevice(HDC hdc);
+// A new palette holding the screen's system palette (256 entries).
+VEK_API HPALETTE GetSystemPalette();
+VEK_API HANDLE AllocRoomForDIB(BITMAPINFOHEADER header, HBITMAP bitmap);
+// New DIB in another format: bits 1, 4, 8 or 24 with compression BI_RGB,
+// 4 with BI_RLE4, 8 with BI_RLE8; bits 0 keeps the DIB's own bit count
+// (ChangeBitmapFormat: 0 needs BI_RLE4 or BI_RLE8). Null when refused.
+VEK_API HANDLE ChangeDIBFormat(HANDLE dib, std::uint16_t bits, std::uint32_t compression);
+VEK_API HANDLE ChangeBitmapFormat(HBITMAP bitmap, std::uint16_t bits, std::uint32_t compression,
+                                  HPALETTE palette);
+
+// Bitmap files. SaveDIB returns 0 when written (and when the DIB's header is
+// not a 40-byte information header: then nothing is written), 3 when the
+// DIB cannot be locked or its block does not hold what its header
+// describes, 4 when the file cannot be written, 20 for a null DIB; an
+// existing file is replaced only by a complete new one. ReadDIBFile
+// reads from an open file positioned at the start of a bitmap file; LoadDIB
+// opens the file by name and shows "File not found" when it cannot. Both
+// give null for a file that is not a bitmap file we read.
+VEK_API int SaveDIB(HANDLE dib, const char* file_name);
+VEK_API HANDLE ReadDIBFile(HANDLE file);
+VEK_API HANDLE LoadDIB(const char* file_name);
+VEK_API int DestroyDIB(HANDLE dib);  // frees the DIB's block; returns 0
+
+// ===== 12. Saving and printing pages =======================================
+
+// Saves the block (left, top)-(right, bottom) of a window's active page
+// (active true) or visual page to a file: PNG, JPEG or GIF when the name
+// ends in .png, .jpg/.jpeg or .gif (any case), else a bitmap file (BMP).
+// With no name the user is asked; hwnd null means the current window. The
+// rectangle is held to the page; reaching past it gives one more column and
+// row (black). A failed save shows the error box with the reason.
+VEK_API void writeimagefile(const char* fileName = nullptr, int left = 0, int top = 0,
+                            int right = 2147483647, int bottom = 2147483647, bool active = true,
+                            HWND hwnd = nullptr);
+// Prints the block on one sheet: the user picks the printer (the first call
+// in a process preselects the default one, later calls the last choice, and
+// "Save as PDF..." writes the page to a file); the title (null: the
+// window's) at (leftInches, topInches), the picture widthInches wide below
+// it, its height in proportion. A cancelled dialog prints nothing.
+VEK_API void printimage(const char* title = nullptr, double widthInches = 7.0,
+                        double leftInches = 0.75, double topInches = 0.75, int left = 0,
+                        int top = 0, int right = 2147483647, int bottom = 2147483647,
+                        bool active = true, HWND hwnd = nullptr);
 
 #endif  // WINVEK_H

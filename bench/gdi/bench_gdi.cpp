@@ -379,14 +379,15 @@ void Flood640_ref(benchmark::State& state) {
 
 // ----- Thick dotted polyline -------------------------------------------------
 
-// 8,000 points of a wave across the surface, drawn with a 100-pixel pen:
-// dotted (the dash list of DOTTED_LINE, 3 on and 4 off, so that thousands of
-// capped squares overlap) beside the same path with a solid pen.
-std::vector<POINT> Wave(int w, int h) {
+// 8,000 random points on the surface, drawn with a 100-pixel pen: dotted
+// (the dash list of DOTTED_LINE, 3 on and 4 off, so that hundreds of
+// thousands of capped squares overlap) beside the same path with a solid pen.
+std::vector<POINT> Scatter(int w, int h) {
+  std::mt19937 rng(42);
   std::vector<POINT> pts(8000);
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    pts[i].x = static_cast<LONG>(10 + static_cast<long>(i) * (w - 20) / 8000);
-    pts[i].y = static_cast<LONG>(h / 2 + std::lround(h / 3.0 * std::sin(i / 40.0)));
+  for (POINT& p : pts) {
+    p.x = static_cast<LONG>(rng() % static_cast<unsigned>(w));
+    p.y = static_cast<LONG>(rng() % static_cast<unsigned>(h));
   }
   return pts;
 }
@@ -395,7 +396,7 @@ void ThickPolyline(benchmark::State& state, DWORD count, const DWORD* dashes) {
   HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 100,
                           RGB(200, 30, 40), count, dashes);
   DeleteObject(SelectObject(o.dc, pen));
-  const std::vector<POINT> pts = Wave(W(state), H(state));
+  const std::vector<POINT> pts = Scatter(W(state), H(state));
   for (auto _ : state) Polyline(o.dc, pts.data(), static_cast<int>(pts.size()));
   state.SetItemsProcessed(state.iterations() * static_cast<long>(pts.size()));
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/public/winvek_dib.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -148,16 +149,7 @@ struct Font : GdiObject {
 
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
-// Bitmap description for GetObjectA.
-struct BITMAP {
-  LONG bmType;
-  LONG bmWidth;
-  LONG bmHeight;
-  LONG bmWidthBytes;
-  WORD bmPlanes;
-  WORD bmBitsPixel;
-  void* bmBits;
-};
+// Bitmap description for GetObjectA: BITMAP, in platform/public/winvek_dib.h.
 int GetObjectA(HGDIOBJ object, int size, void* out);
 constexpr UINT OBJ_PEN = 1, OBJ_BRUSH = 2, OBJ_PAL = 5, OBJ_FONT = 6, OBJ_BITMAP = 7;
 HGDIOBJ GetCurrentObject(HDC dc, UINT type);

@@ -118,6 +118,14 @@ bool is_live_object(const GdiObject* object) {
   return r.objects.count(object) != 0;
 }
 
+GdiObject* adopt_object(std::unique_ptr<GdiObject> object) {
+  try {
+    return adopt(std::move(object));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 bool is_live_dc(const DeviceContext* dc) {
   Registry& r = registry();
   std::lock_guard<std::mutex> hold_lock(r.lock);

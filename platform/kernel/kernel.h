@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "platform/public/winvek_kernel.h"  // the services programs use too
 #include "platform/types.h"
 
 namespace platform {

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-enum class KernelKind { Thread, Event, Mutex, Memory };
+enum class KernelKind { Thread, Event, Mutex, Memory, File };
 
 // A handle holds one reference; a running thread holds another on its own
 // object, so that closing the handle early leaves the thread running.

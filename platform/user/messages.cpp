@@ -603,9 +603,9 @@ void EndOnSignals(void (*finish)()) {
     bool any = false;
     for (int sig : kEndingSignals) {
       // A program that handles or ignores the signal itself keeps it.
-      struct sigaction old{};
+      struct sigaction old {};
       if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-      struct sigaction on{};
+      struct sigaction on {};
       on.sa_handler = OnEndingSignal;
       sigemptyset(&on.sa_mask);
       on.sa_flags = SA_RESTART;

@@ -261,14 +261,7 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
   return TRUE;
 }
 
-// The window's device context serves only as a pattern for compatible
-// surfaces; painting goes through BeginPaint.
-HDC GetDC(HWND hwnd) {
-  return CreateCompatibleDC(nullptr);
-}
-int ReleaseDC(HWND hwnd, HDC dc) {
-  return dc != nullptr && DeleteDC(dc) ? 1 : 0;
-}
+// GetDC and ReleaseDC: screen_dc.cpp.
 
 // ---- System menu ------------------------------------------------------------------
 

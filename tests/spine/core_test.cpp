@@ -128,8 +128,18 @@ TEST(WindowCore, SentMessageRunsOnTheOwnerThreadAndReturnsItsResult) {
   GetExitCodeThread(h.thread, &code);
   EXPECT_EQ(code, 5u) << "the quit code ends the loop";
   EXPECT_FALSE(IsWindow(h.hwnd)) << "a thread's windows end with it";
+  // The window object is freed with its thread: every call that other
+  // threads make with a stale handle answers as for no window.
   EXPECT_EQ(SendMessageA(h.hwnd, kWhoAmI, 0, 0), 0) << "no hang on a window that is gone";
   EXPECT_FALSE(PostMessageA(h.hwnd, kMarker, 0, 0));
+  EXPECT_FALSE(PostInputMessageTo(MSG{h.hwnd, WM_CHAR, 'x', 1, 0, {0, 0}, -1}));
+  EXPECT_FALSE(WaitWindowIdle(h.hwnd, 10));
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  EXPECT_FALSE(ReadWindowScreen(h.hwnd, pixels, width, height));
+  EXPECT_EQ(WindowPaintCount(h.hwnd), 0);
+  RECT outer;
+  EXPECT_FALSE(GetWindowRect(h.hwnd, &outer));
 }
 
 TEST(WindowCore, InvalidationsWhileBusyCostOnePaintOfTheirBoundingBox) {

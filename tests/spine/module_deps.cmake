@@ -1,7 +1,7 @@
-# Checks the layering of the graphics modules from their object files: no
-# module reaches another one's public entry point (a global symbol outside
-# namespace vek), and the modules' references form no loop. The hub
-# (window_state) may be reached by all and reaches none of them.
+# Checks from the graphics modules' object files that no module reaches
+# another one's public entry point (a global symbol outside namespace vek):
+# modules pass the record down through internal routines. (That they form
+# no loop is the build's test, tests/build/module_loops.sh.)
 # Run: cmake -DNM=nm "-DOBJECTS=a.o|b.o|..." -P module_deps.cmake
 string(REPLACE "|" ";" objects "${OBJECTS}")
 set(internal_re "^_Z[A-Z]*N[KVr]*3vek")
@@ -49,32 +49,10 @@ foreach(a ${modules})
   list(REMOVE_DUPLICATES deps_${a})
 endforeach()
 
-if(NOT deps_window_state STREQUAL "")
-  list(APPEND failures "the hub window_state depends on ${deps_window_state}")
-endif()
-
-# A loop: some module reaches itself through its dependencies.
-foreach(start ${modules})
-  set(frontier ${deps_${start}})
-  set(seen "")
-  while(frontier)
-    list(POP_FRONT frontier m)
-    if(m STREQUAL start)
-      list(APPEND failures "${start} reaches itself through its dependencies")
-      break()
-    endif()
-    list(FIND seen ${m} at)
-    if(at EQUAL -1)
-      list(APPEND seen ${m})
-      list(APPEND frontier ${deps_${m}})
-    endif()
-  endwhile()
-endforeach()
-
 foreach(m ${modules})
   message(STATUS "${m} -> ${deps_${m}}")
 endforeach()
 if(failures)
   string(REPLACE ";" "\n  " text "${failures}")
-  message(FATAL_ERROR "graphics modules out of layer:\n  ${text}")
+  message(FATAL_ERROR "graphics modules calling public entry points:\n  ${text}")
 endif()

@@ -167,11 +167,64 @@ void stroke_path(const std::vector<Vec>& in, bool closed, const StrokeStyle& sty
     const double u = len > 0 ? (t - at[seg]) / len : 0;
     return Vec{p.x + (q.x - p.x) * u, p.y + (q.y - p.y) * u};
   };
+  // The sub-path of a dash from arc length a to b, with the vertices in
+  // between, stroked with its caps.
+  std::vector<Vec> sub;
+  auto segment_of = [&](double t) {
+    std::size_t s =
+        static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), t) - at.begin());
+    s = s == 0 ? 0 : s - 1;
+    return std::min(s, segs - 1);
+  };
+  auto stroke_dash = [&](double a, double b) {
+    const std::size_t s = segment_of(a);
+    sub.clear();
+    sub.push_back(point(s, a));
+    std::size_t k = s;
+    while (k + 1 <= segs && at[k + 1] < b) {
+      ++k;
+      if (k < segs || closed) sub.push_back(path[k % n]);
+      if (k >= segs) break;
+    }
+    const std::size_t e = std::min(k, segs - 1);
+    const Vec end = point(e, b);
+    if (end.x != sub.back().x || end.y != sub.back().y) sub.push_back(end);
+    const Vec& p = path[s];
+    const Vec& q = path[(s + 1) % n];
+    stroker.subpath(sub, false, Vec{q.x - p.x, q.y - p.y});
+  };
+  // Dashes on one segment whose capped extents overlap are one rectangle
+  // together (the same set of points): a wide pen with short gaps, as a
+  // thick dotted line has, is then a few pieces per segment, not hundreds.
+  // Which dashes merge depends on the path alone, never on the clip: blocks
+  // of 64 periods of arc length, each merged whole on each segment.
+  const double reach = style.caps ? style.width / 2 : 0;
+  const double block = 64 * dashes.period();
+  long long done_block = -1;
+  std::size_t done_segment = 0;
+  auto stroke_block = [&](long long k, std::size_t s) {
+    const double t0 = static_cast<double>(k) * block, t1 = t0 + block;
+    bool open = false;
+    double ra = 0, rb = 0;
+    dashes.for_each_dash(t0, t1, [&](double a, double b) {
+      b = std::min(b, total);
+      if (a < t0 || a >= t1 || a > total || a < at[s] || b > at[s + 1]) return;  // not here
+      if (open && a - rb < 2 * reach) {
+        rb = b;
+        return;
+      }
+      if (open) stroke_dash(ra, rb);
+      open = true;
+      ra = a;
+      rb = b;
+    });
+    if (open) stroke_dash(ra, rb);
+  };
+
   // Only dashes near the clip matter; the lengths of the path inside the
   // clip grown by the pen's width bound them.
   const double margin = style.width + 2;
   double last_start = -1;
-  std::vector<Vec> sub;
   for (std::size_t i = 0; i < segs; ++i) {
     double u0 = 0, u1 = 0;
     if (!clip_segment(path[i], path[(i + 1) % n], clip.x0 - margin, clip.y0 - margin,
@@ -184,25 +237,16 @@ void stroke_path(const std::vector<Vec>& in, bool closed, const StrokeStyle& sty
       if (a <= last_start || a > total) return;
       last_start = a;
       b = std::min(b, total);
-      // The sub-path from a to b, with the vertices in between.
-      std::size_t s =
-          static_cast<std::size_t>(std::upper_bound(at.begin(), at.end(), a) - at.begin());
-      s = s == 0 ? 0 : s - 1;
-      s = std::min(s, segs - 1);
-      sub.clear();
-      sub.push_back(point(s, a));
-      std::size_t k = s;
-      while (k + 1 <= segs && at[k + 1] < b) {
-        ++k;
-        if (k < segs || closed) sub.push_back(path[k % n]);
-        if (k >= segs) break;
+      const std::size_t s = segment_of(a);
+      if (reach == 0 || b > at[s + 1]) {
+        stroke_dash(a, b);  // around a bend: a dash of its own
+        return;
       }
-      const std::size_t e = std::min(k, segs - 1);
-      const Vec end = point(e, b);
-      if (end.x != sub.back().x || end.y != sub.back().y) sub.push_back(end);
-      const Vec& p = path[s];
-      const Vec& q = path[(s + 1) % n];
-      stroker.subpath(sub, false, Vec{q.x - p.x, q.y - p.y});
+      const auto k = static_cast<long long>(std::floor(a / block));
+      if (k == done_block && s == done_segment) return;
+      done_block = k;
+      done_segment = s;
+      stroke_block(k, s);
     });
   }
 }

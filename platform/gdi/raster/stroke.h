@@ -1,11 +1,11 @@
 // Wide pens: a path (device coordinates, pixel centres on integers) is cut
 // into dashes, each dash widened into rectangles with square (or flat) caps
-// and bevel triangles at its bends. Each piece is convex and scanned on its
+// and bevel triangles at its bends; dashes whose capped extents overlap on
+// one segment are one rectangle. Each piece is convex and scanned on its
 // own; a sweep down the rows merges the spans of the pieces in each row, so
 // that their union is painted once. The cost grows with the pieces and the
-// rows they cover, however many of them overlap (a thick dotted line is
-// thousands of overlapping squares). Pieces that cannot reach the clip are
-// left out; that changes no pixel inside it.
+// rows they cover, however many of them overlap. Pieces that cannot reach
+// the clip are left out; that changes no pixel inside it.
 // Depends on dash.h and scan.h.
 #pragma once
 
@@ -38,6 +38,115 @@ struct StrokePiece {
 void stroke_path(const std::vector<Vec>& path, bool closed, const StrokeStyle& style,
                  const DashPattern& dashes, const Box& clip, std::vector<StrokePiece>& out);
 
+// The union of many pieces, row by row: the pieces that cover a row each
+// give their span, and the spans are merged. Few spans are sorted; many
+// (thousands of squares of a thick dotted line over one row) are counted
+// into the row instead, which costs the row's width once.
+class PieceSweep {
+ public:
+  template <typename Emit>
+  void scan(const std::vector<StrokePiece>& pieces, const Box& clip, Emit& emit) {
+    waiting_.clear();
+    active_.clear();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const ConvexRows rows(pieces[i].p, pieces[i].n, kSub);
+      if (rows.last() < rows.first() || rows.last() < clip.y0 || rows.first() >= clip.y1) continue;
+      waiting_.push_back({std::max<long long>(rows.first(), clip.y0), i});
+    }
+    std::sort(waiting_.begin(), waiting_.end(),
+              [](const Waiting& a, const Waiting& b) { return a.first < b.first; });
+    const std::size_t width = static_cast<std::size_t>(clip.x1 - clip.x0);
+    std::size_t next = 0;
+    for (long long y = clip.y0; y < clip.y1; ++y) {
+      if (active_.empty()) {
+        if (next == waiting_.size()) return;
+        y = std::max(y, waiting_[next].first);  // skip rows no piece covers
+      }
+      for (; next < waiting_.size() && waiting_[next].first <= y; ++next) {
+        const StrokePiece& piece = pieces[waiting_[next].index];
+        active_.emplace_back(piece.p, piece.n, kSub);
+      }
+      row_spans(y, clip);
+      if (spans_.empty()) continue;
+      if (spans_.size() * 8 < width) {
+        merge_sorted(static_cast<int>(y), emit);
+      } else {
+        merge_counted(static_cast<int>(y), clip, emit);
+      }
+    }
+  }
+
+ private:
+  struct Waiting {
+    long long first;  // first row to scan
+    std::size_t index;
+  };
+
+  // The active pieces' spans of row y, clipped; pieces that end leave.
+  void row_spans(long long y, const Box& clip) {
+    spans_.clear();
+    for (std::size_t i = 0; i < active_.size();) {
+      ConvexRows& rows = active_[i];
+      long long x0 = 0, x1 = 0;
+      const bool convex = rows.row(y, &x0, &x1);
+      x0 = std::max<long long>(x0, clip.x0);
+      x1 = std::min<long long>(x1, clip.x1);
+      if (convex && x0 < x1) spans_.emplace_back(x0, x1);
+      if (!convex || rows.last() <= y) {
+        rows = active_.back();
+        active_.pop_back();
+      } else {
+        ++i;
+      }
+    }
+  }
+
+  template <typename Emit>
+  void merge_sorted(int y, Emit& emit) {
+    std::sort(spans_.begin(), spans_.end());
+    auto open = spans_[0];
+    for (std::size_t i = 1; i < spans_.size(); ++i) {
+      if (spans_[i].first <= open.second) {
+        open.second = std::max(open.second, spans_[i].second);
+      } else {
+        emit(y, static_cast<int>(open.first), static_cast<int>(open.second));
+        open = spans_[i];
+      }
+    }
+    emit(y, static_cast<int>(open.first), static_cast<int>(open.second));
+  }
+
+  // Each span adds one where it starts and takes one away where it ends; a
+  // column is covered while the running sum is above zero.
+  template <typename Emit>
+  void merge_counted(int y, const Box& clip, Emit& emit) {
+    counts_.resize(static_cast<std::size_t>(clip.x1 - clip.x0) + 1, 0);
+    long long lo = clip.x1, hi = clip.x0;
+    for (const auto& [x0, x1] : spans_) {
+      ++counts_[x0 - clip.x0];
+      --counts_[x1 - clip.x0];
+      lo = std::min(lo, x0);
+      hi = std::max(hi, x1);
+    }
+    int depth = 0;
+    long long open = 0;
+    for (long long x = lo; x <= hi; ++x) {
+      int& c = counts_[x - clip.x0];
+      if (c == 0) continue;
+      const int before = depth;
+      depth += c;
+      c = 0;  // left clean for the next row
+      if (before == 0 && depth > 0) open = x;
+      if (before > 0 && depth == 0) emit(y, static_cast<int>(open), static_cast<int>(x));
+    }
+  }
+
+  std::vector<Waiting> waiting_;
+  std::vector<ConvexRows> active_;
+  std::vector<std::pair<long long, long long>> spans_;
+  std::vector<int> counts_;
+};
+
 // Emits the union of the pieces as spans: rows ascending, spans ascending
 // and disjoint (touching ones joined), already clipped. A pixel is in the
 // union when it is in a piece, by the rules of scan.h; a single piece is
@@ -49,60 +158,8 @@ void scan_pieces(const std::vector<StrokePiece>& pieces, const Box& clip, Emit&&
     return;
   }
   if (clip.empty()) return;
-  struct Waiting {
-    long long first;  // first row to scan
-    std::size_t index;
-  };
-  thread_local std::vector<Waiting> waiting;
-  thread_local std::vector<ConvexRows> active;
-  thread_local std::vector<std::pair<long long, long long>> spans;
-  waiting.clear();
-  active.clear();
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const ConvexRows rows(pieces[i].p, pieces[i].n, kSub);
-    if (rows.last() < rows.first() || rows.last() < clip.y0 || rows.first() >= clip.y1) continue;
-    waiting.push_back({std::max<long long>(rows.first(), clip.y0), i});
-  }
-  std::sort(waiting.begin(), waiting.end(),
-            [](const Waiting& a, const Waiting& b) { return a.first < b.first; });
-  std::size_t next = 0;
-  for (long long y = clip.y0; y < clip.y1; ++y) {
-    if (active.empty()) {
-      if (next == waiting.size()) return;
-      y = std::max(y, waiting[next].first);  // skip rows no piece covers
-    }
-    for (; next < waiting.size() && waiting[next].first <= y; ++next) {
-      const StrokePiece& piece = pieces[waiting[next].index];
-      active.emplace_back(piece.p, piece.n, kSub);
-    }
-    spans.clear();
-    for (std::size_t i = 0; i < active.size();) {
-      ConvexRows& rows = active[i];
-      long long x0 = 0, x1 = 0;
-      const bool convex = rows.row(y, &x0, &x1);
-      x0 = std::max<long long>(x0, clip.x0);
-      x1 = std::min<long long>(x1, clip.x1);
-      if (convex && x0 < x1) spans.emplace_back(x0, x1);
-      if (!convex || rows.last() <= y) {
-        rows = active.back();
-        active.pop_back();
-      } else {
-        ++i;
-      }
-    }
-    if (spans.empty()) continue;
-    std::sort(spans.begin(), spans.end());
-    auto open = spans[0];
-    for (std::size_t i = 1; i < spans.size(); ++i) {
-      if (spans[i].first <= open.second) {
-        open.second = std::max(open.second, spans[i].second);
-      } else {
-        emit(static_cast<int>(y), static_cast<int>(open.first), static_cast<int>(open.second));
-        open = spans[i];
-      }
-    }
-    emit(static_cast<int>(y), static_cast<int>(open.first), static_cast<int>(open.second));
-  }
+  thread_local PieceSweep sweep;
+  sweep.scan(pieces, clip, emit);
 }
 
 }  // namespace platform::raster

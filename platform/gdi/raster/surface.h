@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/gdi/gdi.h"
 
@@ -53,6 +54,9 @@ bool bitmap_of(HDC dc, Surface* out);
 // given to DeleteObject or DeleteDC is refused instead of freed twice.
 bool is_live_object(const GdiObject* object);
 bool is_live_dc(const DeviceContext* dc);
+// Enters an object made outside objects.cpp (palettes) in the registry, so
+// that DeleteObject frees it; null when memory runs out.
+GdiObject* adopt_object(std::unique_ptr<GdiObject> object);
 
 // Surface pixels keep their unused top byte at zero.
 constexpr std::uint32_t kRgbMask = 0x00FFFFFF;

@@ -325,6 +325,16 @@ bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::stri
     step->events.push_back({InputEvent::kClose});
     return true;
   }
+  if (command == "menu") {
+    step->kind = StepKind::kMenu;
+    InputEvent entry{InputEvent::kMenu};
+    if (words.size() != 2 || !ParseInt(words[1], 1, 0xFFFF, &entry.vk)) {
+      *error = "expected a window-menu command id, as in \"menu 4\"";
+      return false;
+    }
+    step->events.push_back(entry);
+    return true;
+  }
   if (command == "window") {
     step->kind = StepKind::kWindow;
     if (words.size() != 2 || !ParseInt(words[1], 0, 1 << 30, &step->value)) {

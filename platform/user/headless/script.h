@@ -16,6 +16,7 @@
 //   down X Y, up X Y left button pressed, released at (X, Y)
 //   down NAME, up NAME  a key (named as for `key`) pressed and held, released
 //   close            a close request, as from the close box
+//   menu ID          the window menu's entry ID (1 to 3 print, 4 saves)
 //   window N         later steps go to window N (initwindow's number);
 //                    until then they go to the newest open window
 //   answer PATH      the next dialog gets PATH (the rest of the step, escapes
@@ -36,13 +37,13 @@
 
 namespace platform::headless {
 
-enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow, kDialog };
+enum class StepKind { kWait, kKeys, kMouse, kClose, kWindow, kDialog, kMenu };
 
 // One input message as a window would receive it.
 struct InputEvent {
   // kKeyDown: a key pressed and released; kKeyHold, kKeyRelease: only one.
-  enum Kind { kKeyDown, kMouse, kClose, kKeyHold, kKeyRelease } kind = kKeyDown;
-  int vk = 0;            // kKeyDown: virtual key
+  enum Kind { kKeyDown, kMouse, kClose, kKeyHold, kKeyRelease, kMenu } kind = kKeyDown;
+  int vk = 0;            // kKeyDown: virtual key; kMenu: the entry's command id
   int ch = -1;           // kKeyDown: Windows-1252 character it yields, or -1
   unsigned message = 0;  // kMouse: WM_MOUSEMOVE ... WM_MBUTTONUP
   int x = 0, y = 0;      // kMouse: client coordinates
@@ -54,7 +55,7 @@ struct Step {
   int number = 0;                  // 1-based, counting steps that are not comments
   std::string source;              // the step as written, for messages
   int value = 0;                   // kWait: milliseconds; kWindow: window number
-  std::vector<InputEvent> events;  // kKeys, kMouse, kClose
+  std::vector<InputEvent> events;  // kKeys, kMouse, kClose, kMenu
   DialogAnswer answer;             // kDialog
 };
 

@@ -179,6 +179,10 @@ class Session final : public HeadlessObserver, public headless::InputSink {
       case InputEvent::kClose:
         msg.message = WM_CLOSE;
         return PostInputMessageTo(msg);
+      case InputEvent::kMenu:
+        msg.message = WM_SYSCOMMAND;
+        msg.wParam = static_cast<WPARAM>(e.vk);
+        return PostInputMessageTo(msg);
     }
     return false;
   }

@@ -1,0 +1,127 @@
+// Printing a block of a page on one sheet: the process-wide printer choice
+// and the print dialog, the title line, the picture scaled to a width in
+// inches with its height in proportion, one document "Windows VEK" a call.
+// The document is made while the page is locked and spooled after.
+// Depends on the hub, page_output.h, the dialog service and platform/print.
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "graphics/page_output.h"
+#include "platform/kernel/no_destructor.h"
+#include "platform/dialog/dialog.h"
+#include "platform/print/print.h"
+
+using namespace platform;
+
+namespace vek {
+namespace {
+
+// The printer chosen last, kept for the whole process so that the dialog
+// opens with it. Empty `printer` after a choice: "Save as PDF...".
+struct PrinterChoice {
+  std::mutex lock;
+  bool chosen = false;
+  std::string printer;
+};
+PrinterChoice& pd_Printer() {
+  static NoDestructor<PrinterChoice> choice;  // outlives window threads at exit
+  return *choice;
+}
+
+// The printer for this call, or nothing when the dialog was cancelled. The
+// first call takes the default printer silently and then shows the dialog
+// with it preselected.
+std::optional<print::Target> ChoosePrinter() {
+  PrinterChoice& pd = pd_Printer();
+  std::string preset;
+  {
+    std::lock_guard<std::mutex> hold(pd.lock);
+    if (!pd.chosen) {
+      // With no printer at all the dialog still offers "Save as PDF...".
+      pd.printer = print::DefaultPrinter().value_or("");
+      pd.chosen = true;
+    }
+    preset = pd.printer;
+  }
+  std::optional<dialog::PrintChoice> answer = dialog::AskPrinter(print::EnumPrinters(), preset);
+  if (!answer) return std::nullopt;
+  {
+    std::lock_guard<std::mutex> hold(pd.lock);
+    pd.printer = answer->printer;
+  }
+  return print::Target{answer->printer, answer->pdf_path};
+}
+
+// Device positions are truncated toward zero as integer conversions do;
+// figures beyond the int range are held at its ends (and NaN gives 0)
+// rather than left to undefined conversions.
+int Truncate(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
+    return std::numeric_limits<int>::max();
+  }
+  if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
+    return std::numeric_limits<int>::min();
+  }
+  return static_cast<int>(value);
+}
+
+// Step by step as a printed page is made: the record and its lock, the
+// block, the printer's resolution, the document with the title line and
+// the picture; then the document is spooled, once the page is free.
+void PrintBlock(HWND hwnd, const print::Target& target, const char* title, double widthInches,
+                double leftInches, double topInches, int left, int top, int right, int bottom,
+                bool active) {
+  std::string error;
+  std::unique_ptr<print::PrinterDC> printer = print::PrinterDC::Create(target, &error);
+  if (!printer) {
+    ShowErrorBox(error.c_str());
+    return;
+  }
+  bool made = false;
+  WithWindowPages(hwnd, [&](WindowData& w, PageLock&) {
+    const Block block = ClampBlock(w, left, top, right, bottom);
+    BlockCopy copy(SourcePage(w, active), block);
+    const int dpiX = printer->GetDeviceCaps(print::LOGPIXELSX);
+    const int dpiY = printer->GetDeviceCaps(print::LOGPIXELSY);
+    if (printer->StartDoc("Windows VEK") == -1) return;
+    printer->StartPage();
+    const std::string line = title != nullptr ? std::string(title) : w.title;
+    double top_inches = topInches;
+    if (!line.empty()) {
+      printer->TextOutA(Truncate(dpiX * leftInches), Truncate(dpiY * top_inches), line);
+      top_inches += 0.25;
+    }
+    if (printer->GetDeviceCaps(print::RASTERCAPS) & print::RC_BITBLT) {
+      const double scale = widthInches * dpiX / block.width;
+      printer->StretchBlt(
+          Truncate(leftInches * dpiX), Truncate(top_inches * dpiY), Truncate(block.width * scale),
+          Truncate(scale * dpiY / dpiX * block.height), copy.dc(), 0, 0, block.width, block.height);
+    }
+    printer->EndPage();
+    made = printer->EndDoc() > 0;
+  });
+  // Delivered once the page is free: the print server may take its time.
+  if (made && !printer->Spool(&error)) ShowErrorBox(error.c_str());
+}
+
+}  // namespace
+
+void PrintImage(HWND hwnd, const char* title, double widthInches, double leftInches,
+                double topInches, int left, int top, int right, int bottom, bool active) {
+  const std::optional<print::Target> target = ChoosePrinter();
+  if (!target) return;
+  PrintBlock(hwnd, *target, title, widthInches, leftInches, topInches, left, top, right, bottom,
+             active);
+}
+
+}  // namespace vek
+
+void printimage(const char* title, double widthInches, double leftInches, double topInches,
+                int left, int top, int right, int bottom, bool active, HWND hwnd) {
+  vek::PrintImage(hwnd, title, widthInches, leftInches, topInches, left, top, right, bottom,
+                  active);
+}

@@ -1,0 +1,335 @@
+// GetDIBits: a bitmap's rows written out as a DIB at 1, 4, 8, 16, 24 or 32
+// bits, uncompressed or run-length coded (4 and 8 bits), with the colour
+// table of the palette selected into the device context. Depends on
+// dib_internal.h.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "platform/gdi/dib_internal.h"
+
+namespace platform {
+namespace {
+
+using dib::store16;
+using dib::store32;
+
+// Where coded bytes go: counted always, stored while they fit.
+struct Sink {
+  std::uint8_t* out = nullptr;  // null: count only
+  std::uint64_t capacity = 0;
+  std::uint64_t size = 0;
+  void put(std::uint8_t b) {
+    if (out != nullptr && size < capacity) out[size] = b;
+    ++size;
+  }
+  bool overflowed() const { return out != nullptr && size > capacity; }
+};
+
+// One row of colour indexes, run-length coded: runs of one index, literal
+// stretches of 3 or more pixels with no pair in them, single pixels as runs
+// of one. At 4 bits a run repeats one index (both nibbles the same).
+void encode_rle_row(const std::uint8_t* p, int w, bool four, Sink& sink) {
+  int i = 0;
+  while (i < w) {
+    int run = 1;
+    while (i + run < w && run < 255 && p[i + run] == p[i]) ++run;
+    if (run >= 2) {
+      sink.put(static_cast<std::uint8_t>(run));
+      sink.put(four ? static_cast<std::uint8_t>((p[i] << 4) | p[i]) : p[i]);
+      i += run;
+      continue;
+    }
+    int j = i + 1;
+    while (j < w && j - i < 255 && !(j + 1 < w && p[j] == p[j + 1])) ++j;
+    const int len = j - i;
+    if (len < 3) {
+      for (int k = i; k < j; ++k) {
+        sink.put(1);
+        sink.put(four ? static_cast<std::uint8_t>((p[k] << 4) | p[k]) : p[k]);
+      }
+    } else {
+      sink.put(0);
+      sink.put(static_cast<std::uint8_t>(len));
+      int bytes = 0;
+      if (four) {
+        for (int k = 0; k < len; k += 2) {
+          const int hi = p[i + k], lo = k + 1 < len ? p[i + k + 1] : 0;
+          sink.put(static_cast<std::uint8_t>((hi << 4) | lo));
+          ++bytes;
+        }
+      } else {
+        for (int k = 0; k < len; ++k) sink.put(p[i + k]);
+        bytes = len;
+      }
+      if (bytes & 1) sink.put(0);
+    }
+    i = j;
+  }
+}
+
+// A bitmap row as 32-bit pixels (a 1-bit bitmap: clear bits black, set white).
+const std::uint32_t* source_row(Bitmap* b, int y, std::uint32_t* scratch) {
+  if (b->bits_pixel == 32) return b->row(y);
+  const std::uint8_t* m = b->mono.data() + static_cast<std::size_t>(y) * b->stride;
+  for (int x = 0; x < b->width; ++x) {
+    scratch[x] = ((m[x >> 3] >> (7 - (x & 7))) & 1) ? 0xFFFFFF : 0;
+  }
+  return scratch;
+}
+
+struct Request {
+  int bits = 0;
+  std::uint32_t compression = BI_RGB;
+  bool top_down = false;
+  dib::Mask masks[3];
+  bool indexed() const { return bits <= 8; }
+  bool coded() const { return compression == BI_RLE8 || compression == BI_RLE4; }
+};
+
+bool read_request(const BITMAPINFOHEADER& h, const BITMAPINFO* info, Request* r) {
+  r->bits = h.biBitCount;
+  r->compression = h.biCompression;
+  r->top_down = h.biHeight < 0;
+  switch (r->bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return false;
+  }
+  switch (r->compression) {
+    case BI_RGB:
+      break;
+    case BI_RLE8:
+    case BI_RLE4:
+      return r->bits == (r->compression == BI_RLE8 ? 8 : 4) && !r->top_down;
+    case BI_BITFIELDS: {
+      if (r->bits != 16 && r->bits != 32) return false;
+      std::uint32_t m[3];
+      std::memcpy(m, info->bmiColors, sizeof m);
+      for (int i = 0; i < 3; ++i) {
+        if (!dib::make_mask(m[i], &r->masks[i])) return false;
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+  const std::uint32_t standard[2][3] = {{0x7C00, 0x03E0, 0x001F}, {0xFF0000, 0xFF00, 0xFF}};
+  if (r->bits == 16 || r->bits == 32) {
+    for (int i = 0; i < 3; ++i) dib::make_mask(standard[r->bits == 32][i], &r->masks[i]);
+  }
+  return true;
+}
+
+std::uint32_t pack_masked(const dib::Mask* m, std::uint32_t p) {
+  std::uint32_t v = 0;
+  const std::uint32_t c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+  for (int i = 0; i < 3; ++i) {
+    if (m[i].width == 0) continue;
+    const std::uint32_t x = m[i].width >= 8 ? c[i] << (m[i].width - 8) : c[i] >> (8 - m[i].width);
+    v |= (x << m[i].shift) & m[i].mask;
+  }
+  return v;
+}
+
+#if defined(__x86_64__)
+// Sixteen pixels at a time: each group of four loses its unused bytes in one
+// shuffle, and the four 12-byte results go out as three 16-byte stores (the
+// plain loop's many small stores are what limits a large picture). SSSE3 is
+// checked for at run time.
+__attribute__((target("ssse3"))) int pack24_ssse3(const std::uint32_t* s, int w, std::uint8_t* d) {
+  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int x = 0;
+  for (; x + 16 <= w; x += 16, d += 48) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(s + x);
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), drop);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), drop);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), drop);
+    const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), drop);
+    __m128i* out = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
+    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+  }
+  return x;
+}
+#endif
+
+// 32-bit pixels (blue, green, red, 0 in memory) to 24-bit ones, four at a
+// time as three little-endian words.
+void pack24(const std::uint32_t* s, int w, std::uint8_t* d) {
+  int x = 0;
+#if defined(__x86_64__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    x = pack24_ssse3(s, w, d);
+    d += 3 * static_cast<std::size_t>(x);
+  }
+#endif
+  for (; x + 4 <= w; x += 4, d += 12) {
+    const std::uint32_t p0 = s[x], p1 = s[x + 1], p2 = s[x + 2], p3 = s[x + 3];
+    const std::uint32_t words[3] = {(p0 & 0xFFFFFF) | (p1 << 24), ((p1 >> 8) & 0xFFFF) | (p2 << 16),
+                                    ((p2 >> 16) & 0xFF) | (p3 << 8)};
+    std::memcpy(d, words, sizeof words);  // little-endian, as the format
+  }
+  for (; x < w; ++x, d += 3) {
+    d[0] = static_cast<std::uint8_t>(s[x]);
+    d[1] = static_cast<std::uint8_t>(s[x] >> 8);
+    d[2] = static_cast<std::uint8_t>(s[x] >> 16);
+  }
+}
+
+void write_row(const Request& r, const std::uint32_t* s, int w, const std::uint8_t* indexes,
+               std::uint8_t* d, std::size_t stride) {
+  if (r.bits == 24) {
+    pack24(s, w, d);
+    std::memset(d + 3 * static_cast<std::size_t>(w), 0, stride - 3 * static_cast<std::size_t>(w));
+    return;
+  }
+  std::memset(d, 0, stride);
+  switch (r.bits) {
+    case 1:
+      for (int x = 0; x < w; ++x)
+        d[x >> 3] |= static_cast<std::uint8_t>(indexes[x] << (7 - (x & 7)));
+      break;
+    case 4:
+      for (int x = 0; x < w; ++x)
+        d[x >> 1] |= static_cast<std::uint8_t>(indexes[x] << ((x & 1) ? 0 : 4));
+      break;
+    case 8:
+      std::memcpy(d, indexes, static_cast<std::size_t>(w));
+      break;
+    case 16:
+      for (int x = 0; x < w; ++x) store16(d + 2 * x, pack_masked(r.masks, s[x]));
+      break;
+    case 32:
+      if (r.compression == BI_RGB) {
+        std::memcpy(d, s, static_cast<std::size_t>(w) * 4);  // blue, green, red, 0
+      } else {
+        for (int x = 0; x < w; ++x) store32(d + 4 * x, pack_masked(r.masks, s[x]));
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage) {
+  if (bitmap == nullptr || info == nullptr || usage != DIB_RGB_COLORS) return 0;
+  if (bitmap->kind != GdiKind::Bitmap) return 0;
+  if (bitmap->bits_pixel == 32 ? bitmap->pixels == nullptr : bitmap->bits_pixel != 1) return 0;
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, &info->bmiHeader, sizeof h);
+  if (h.biSize < sizeof h) return 0;
+  const int w = bitmap->width, bh = bitmap->height;
+  if (bits == nullptr && h.biBitCount == 0) {
+    // Asked for the bitmap's own format.
+    h.biWidth = w;
+    h.biHeight = bh;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(dib::row_bytes(w, 32) * bh);
+    h.biClrUsed = 0;
+    h.biClrImportant = 0;
+    std::memcpy(&info->bmiHeader, &h, sizeof h);
+    return bh;
+  }
+  Request r;
+  if (!read_request(h, info, &r)) return 0;
+  const std::int64_t hh = h.biHeight < 0 ? -static_cast<std::int64_t>(h.biHeight) : h.biHeight;
+  if (h.biWidth != w || hh != bh) return 0;
+
+  // Rows [first, last) counted as the DIB stores them.
+  const std::uint64_t first = std::min<std::uint64_t>(start, bh);
+  const std::uint64_t last = std::min<std::uint64_t>(first + lines, bh);
+  const int rows = static_cast<int>(last - first);
+
+  // The colour table: never more entries than the header leaves room for.
+  dib::ColorTable table;
+  std::uint32_t table_entries = 0;
+  if (r.indexed()) {
+    dib::TableFor(dc != nullptr ? dc->palette : nullptr, r.bits, &table);
+    table_entries = static_cast<std::uint32_t>(table.size);
+    if (h.biClrUsed != 0 && h.biClrUsed < table_entries) {
+      table_entries = h.biClrUsed;
+      table.count = std::min<int>(table.count, static_cast<int>(table_entries));
+    }
+    for (std::uint32_t i = 0; i < table_entries; ++i) {
+      std::memcpy(&info->bmiColors[i], &table.rgb[i], 4);  // blue, green, red, 0
+    }
+  } else if (r.compression == BI_BITFIELDS) {
+    // The masks stay where the caller put them.
+  }
+
+  const std::uint64_t stride = dib::row_bytes(static_cast<std::uint64_t>(w), r.bits);
+  std::vector<std::uint32_t> scratch;
+  std::vector<std::uint8_t> indexes;
+  try {
+    if (bitmap->bits_pixel != 32) scratch.resize(w);
+    if (r.indexed()) indexes.resize(w);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  dib::NearestColor* nearest = nullptr;
+  try {
+    if (r.indexed()) nearest = &dib::NearestColor::For(table.rgb, std::max(table.count, 1));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  auto row_of = [&](std::uint64_t k) {  // the DIB's row k as bitmap row
+    return static_cast<int>(r.top_down ? k : bh - 1 - k);
+  };
+  auto quantise = [&](const std::uint32_t* s) {
+    for (int x = 0; x < w; ++x) indexes[x] = nearest->index(s[x]);
+  };
+
+  if (r.coded()) {
+    Sink sink;
+    sink.out = static_cast<std::uint8_t*>(bits);
+    sink.capacity = h.biSizeImage;
+    for (std::uint64_t k = first; k < last; ++k) {
+      quantise(source_row(bitmap, row_of(k), scratch.data()));
+      encode_rle_row(indexes.data(), w, r.compression == BI_RLE4, sink);
+      sink.put(0);
+      sink.put(k + 1 == last ? 1 : 0);  // end of row, end of picture after the last
+    }
+    if (rows == 0) {
+      sink.put(0);
+      sink.put(1);
+    }
+    if (sink.overflowed() || sink.size > 0xFFFFFFFFu) return 0;
+    h.biSizeImage = static_cast<DWORD>(sink.size);
+  } else {
+    const std::uint64_t size = stride * static_cast<std::uint64_t>(bh);
+    if (size > 0xFFFFFFFFu) return 0;
+    h.biSizeImage = static_cast<DWORD>(size);
+    if (bits != nullptr) {
+      auto* out = static_cast<std::uint8_t*>(bits);
+      for (std::uint64_t k = first; k < last; ++k) {
+        const std::uint32_t* s = source_row(bitmap, row_of(k), scratch.data());
+        if (r.indexed()) quantise(s);
+        write_row(r, s, w, indexes.data(), out + (k - first) * stride, stride);
+      }
+    }
+  }
+  h.biClrUsed =
+      r.indexed() && table_entries < static_cast<std::uint32_t>(table.size) ? table_entries : 0;
+  h.biClrImportant = 0;
+  std::memcpy(&info->bmiHeader, &h, sizeof h);
+  return bits == nullptr ? std::max(rows, 1) : rows;
+}
+
+}  // namespace platform
