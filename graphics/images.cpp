@@ -38,7 +38,7 @@ Extent block_extent(int left, int top, int right, int bottom) {
 // to 16 bits.
 std::int64_t row_bytes(HDC page, std::int64_t width) {
   BITMAP desc{};
-  GetObjectA(GetCurrentObject(page, OBJ_BITMAP), sizeof desc, &desc);
+  platform::GetObjectA(GetCurrentObject(page, OBJ_BITMAP), sizeof desc, &desc);
   const std::int64_t bits = desc.bmBitsPixel > 0 ? desc.bmBitsPixel : 32;
   return (width * bits + 15) / 16 * 2;
 }
@@ -71,7 +71,7 @@ class BlockSurface {
   }
   ~BlockSurface() {
     SelectObject(dc_, old_);
-    DeleteObject(bitmap_);
+    platform::DeleteObject(bitmap_);
     DeleteDC(dc_);
   }
   BlockSurface(const BlockSurface&) = delete;
@@ -127,7 +127,7 @@ void get_block(PageLock& lock, int left, int top, int right, int bottom, void* b
   BlockSurface block(page, w, h);
   BitBlt(block.dc(), 0, 0, w, h, page, left, top, SRCCOPY);
   BITMAP desc{};
-  GetObjectA(block.bitmap(), sizeof desc, &desc);
+  platform::GetObjectA(block.bitmap(), sizeof desc, &desc);
   auto* out = static_cast<std::uint8_t*>(bitmap);
   std::memset(out, 0, kHeaderSize);
   std::memcpy(out, &desc.bmType, 4);

@@ -154,7 +154,7 @@ void CreateNewPen(WindowData& w, PageLock& lock) {
   const DWORD width = w.lineThickness > 0 ? static_cast<DWORD>(w.lineThickness) : 1;
   for (HDC dc : w.pageDC) {
     HPEN pen = ExtCreatePen(kPenStyle, width, rgb, static_cast<DWORD>(dashes.count), lengths);
-    DeleteObject(SelectObject(dc, pen));
+    platform::DeleteObject(SelectObject(dc, pen));
   }
 }
 
@@ -238,7 +238,7 @@ HBRUSH make_fill_brush(const WindowData* data, int style, COLORREF rgb) {
     default: {
       HBITMAP bitmap = make_pattern_bitmap(kPatterns[style]);
       HBRUSH brush = CreatePatternBrush(bitmap);
-      DeleteObject(bitmap);
+      platform::DeleteObject(bitmap);
       return brush;
     }
   }
@@ -257,7 +257,7 @@ void ApplyFillStyle(WindowData& w, PageLock& lock, int style, int color) {
   HBRUSH brush = make_fill_brush(&w, style, VEK__ToRGB(color));
   w.fillStyle = style;
   w.fillColor = color;
-  DeleteObject(SelectObject(lock.dc(), brush));
+  platform::DeleteObject(SelectObject(lock.dc(), brush));
 }
 
 }  // namespace vek
@@ -272,8 +272,8 @@ void setfillpattern(const char* pattern, int color) {
     w.fillColor = color;
     w.fillStyle = 12;
     HBITMAP bitmap = make_pattern_bitmap(w.fillPattern);
-    for (HDC dc : w.pageDC) DeleteObject(SelectObject(dc, CreatePatternBrush(bitmap)));
-    DeleteObject(bitmap);
+    for (HDC dc : w.pageDC) platform::DeleteObject(SelectObject(dc, CreatePatternBrush(bitmap)));
+    platform::DeleteObject(bitmap);
   });
 }
 
@@ -306,7 +306,7 @@ void ApplyViewport(WindowData& w, PageLock& lock, int left, int top, int right, 
     SetViewportOrgEx(dc, left, top, nullptr);
     MoveToEx(dc, 0, 0, nullptr);
   }
-  if (region != nullptr) DeleteObject(region);
+  if (region != nullptr) platform::DeleteObject(region);
 }
 
 }  // namespace vek

@@ -376,4 +376,14 @@ VEK_API void printimage(const char* title = nullptr, double widthInches = 7.0,
                         int top = 0, int right = 2147483647, int bottom = 2147483647,
                         bool active = true, HWND hwnd = nullptr);
 
+// ===== 13. Picture files ====================================================
+
+// Draws a picture file (BMP, GIF, JPEG, PNG, icon or cursor, enhanced
+// metafile or metafile; recognised by its contents) stretched into the
+// rectangle whose top-left corner is (left, top), |right - left| + 1 pixels
+// wide and |bottom - top| + 1 tall, on the active page. A null name asks
+// the user with an open dialog. A missing, unreadable or unknown file, or a
+// cancelled dialog, draws nothing.
+VEK_API void readimagefile(const char* fileName, int left, int top, int right, int bottom);
+
 #endif  // WINVEK_H

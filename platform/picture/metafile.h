@@ -24,8 +24,11 @@ std::shared_ptr<const Metafile> ParseMetafile(const std::uint8_t* data, std::siz
 SIZE MetafileSize(const Metafile& metafile);
 
 // Plays the metafile onto hdc, scaled from its frame to target (device
-// coordinates of hdc, half-open), under hdc's clip. Returns the number of
-// records skipped because they are not drawn.
+// coordinates of hdc, half-open), under hdc's clip and within target; the
+// context's own state is put back afterwards. Returns the number of records
+// skipped because they are not drawn (records we do not know, bitmaps we do
+// not decode); comments, which carry the EMF+ records, are not counted.
+// A metafile may be played on several threads at once.
 int PlayMetafile(const Metafile& metafile, HDC hdc, const RECT& target);
 
 }  // namespace platform::picture

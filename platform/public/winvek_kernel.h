@@ -35,7 +35,9 @@ constexpr std::uint32_t CREATE_NEW = 1, CREATE_ALWAYS = 2, OPEN_EXISTING = 3, OP
                         TRUNCATE_EXISTING = 5;
 constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
 constexpr std::uint32_t FILE_FLAG_SEQUENTIAL_SCAN = 0x08000000u;
-inline KernelObject* const INVALID_HANDLE_VALUE =
+// A const object at namespace scope: one per translation unit, as C++11
+// programs (the compatibility headers) need, equal everywhere.
+KernelObject* const INVALID_HANDLE_VALUE =
     reinterpret_cast<KernelObject*>(~std::uintptr_t{0});
 VEK_API KernelObject* CreateFileA(const char* name, std::uint32_t access, std::uint32_t share,
                                   void* security, std::uint32_t disposition, std::uint32_t flags,

@@ -15,8 +15,15 @@ grep -h '^ *VEK_API ' "$@" | sed 's/(.*//; s/;.*//; s/.*[^A-Za-z0-9_]\([A-Za-z_]
   sort -u >"$tmp/declared"
 
 # Symbol names without arguments or ABI tags; the linker's own are not ours.
+# A header may give its functions a prefixed assembler name (__asm__("p" #x)):
+# such a symbol is public when the rest of its name is.
+prefixes=$(cat "$@" | grep -o '__asm__("[A-Za-z0-9_]*"' | sed 's/__asm__("//; s/"$//' | sort -u)
 nm -DC --defined-only "$lib" | cut -d' ' -f3- | sed 's/(.*//; s/\[abi:[^]]*\]//g' |
   grep -v -x -e _edata -e _end -e __bss_start -e _init -e _fini | sort -u >"$tmp/exported"
+for p in $prefixes; do
+  sed "s/^$p//" "$tmp/exported" | sort -u >"$tmp/stripped"
+  mv "$tmp/stripped" "$tmp/exported"
+done
 echo "$(wc -l <"$tmp/exported") names exported, $(wc -l <"$tmp/declared") declared with VEK_API"
 
 status=0

@@ -1,0 +1,10 @@
+// Fuzz target: GIF pictures (the first frame on its screen, interlacing,
+// the transparent colour, drawing). Depends on platform/picture.
+#include "fuzz/pic_common.h"
+#include "platform/picture/decoders.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  picfuzz::limit();
+  if (auto image = platform::picture::DecodeGif(data, size)) picfuzz::draw(*image);
+  return 0;
+}

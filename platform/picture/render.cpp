@@ -1,0 +1,287 @@
+// Stretching a decoded image onto a surface. Per axis, each target pixel
+// gets a span of source pixels: one pixel, the nearest, when enlarging
+// (crisp blocks), or every pixel it covers when shrinking (an average, so
+// photos do not alias). Rows are summed span by span, in premultiplied
+// alpha when the image has transparency, then blended over the surface.
+// Depends on render.h and platform/gdi.
+#include "platform/picture/render.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace platform::picture {
+namespace {
+
+struct Span {
+  int begin, end;  // source pixels, ascending, never empty
+};
+
+// Spans of the target pixels first..last-1 of a target `length` long,
+// mapped onto source pixels from..to (to < from: reversed, position u
+// being pixel from - 1 - u), cut to the `limit` pixels the image has.
+std::vector<Span> spans(std::int64_t length, std::int64_t first, std::int64_t last,
+                        std::int64_t from, std::int64_t to, std::int64_t limit) {
+  const bool reversed = to < from;
+  const std::int64_t n = reversed ? from - to : to - from;
+  std::vector<Span> out;
+  out.reserve(static_cast<std::size_t>(last - first));
+  for (std::int64_t t = first; t < last; ++t) {
+    std::int64_t a, b;
+    if (length >= n) {
+      a = ((2 * t + 1) * n) / (2 * length);  // the source pixel under the centre
+      b = a + 1;
+    } else {
+      a = t * n / length;
+      b = std::max(a + 1, (t + 1) * n / length);
+    }
+    std::int64_t s0 = reversed ? from - b : from + a;
+    std::int64_t s1 = reversed ? from - a : from + b;
+    s0 = std::clamp<std::int64_t>(s0, 0, limit - 1);
+    s1 = std::clamp<std::int64_t>(s1, s0 + 1, limit);
+    out.push_back({static_cast<int>(s0), static_cast<int>(s1)});
+  }
+  return out;
+}
+
+inline std::uint32_t blend(std::uint32_t d, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                           std::uint32_t a) {
+  const std::uint32_t ia = 255 - a;
+  const std::uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+  return (((r * a + dr * ia + 127) / 255) << 16) | (((g * a + dg * ia + 127) / 255) << 8) |
+         ((b * a + db * ia + 127) / 255);
+}
+
+inline std::uint32_t put(std::uint32_t d, std::uint32_t p) {
+  const std::uint32_t a = p >> 24;
+  if (a == 255) return p & 0xFFFFFF;
+  if (a == 0) return d;
+  return blend(d, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, a);
+}
+
+struct Target {
+  std::uint32_t* base;
+  std::ptrdiff_t pitch;  // pixels
+  int x0, y0;            // device position of the first target pixel drawn
+};
+
+// Enlarging (or 1:1) on both axes: one source pixel per target pixel.
+void draw_nearest(const Image& image, const std::vector<Span>& xs, const std::vector<Span>& ys,
+                  const Target& t) {
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    const std::uint32_t* src = image.row(ys[r].begin);
+    std::uint32_t* dst = t.base + (t.y0 + static_cast<std::ptrdiff_t>(r)) * t.pitch + t.x0;
+    if (image.alpha) {
+      for (std::size_t c = 0; c < xs.size(); ++c) dst[c] = put(dst[c], src[xs[c].begin]);
+    } else {
+      for (std::size_t c = 0; c < xs.size(); ++c) dst[c] = src[xs[c].begin] & 0xFFFFFF;
+    }
+  }
+}
+
+// Rounded division by n through a multiplication: floor((2s + n) / 2n) is
+// (2s + n) * ceil(2^40 / 2n) >> 40, exact while (2s + n) * 2n < 2^40, which
+// holds for sums of n bytes up to n = kMaxFastArea.
+constexpr std::uint64_t kMaxFastArea = 16384;
+inline std::uint64_t inverse(std::uint64_t n) {
+  return ((std::uint64_t{1} << 40) + 2 * n - 1) / (2 * n);
+}
+inline std::uint32_t divide(std::uint32_t sum, std::uint32_t n, std::uint64_t inv) {
+  return static_cast<std::uint32_t>(((2 * std::uint64_t{sum} + n) * inv) >> 40);
+}
+
+// Opaque images whose target pixels each cover at most kMaxFastArea source
+// pixels (every shrink of a picture to a hundredth of its size or more):
+// 32-bit sums, and divisions by the few areas there are turned into
+// multiplications once per row shape; with `packed` (at most 257 source
+// pixels each), red and blue are summed in one word.
+void draw_average_opaque(const Image& image, const std::vector<Span>& xs,
+                         const std::vector<Span>& ys, const Target& t, bool packed) {
+  const std::size_t cols = xs.size();
+  std::vector<std::uint32_t> acc(cols * 3);
+  // Row spans take at most two lengths: the inverses per column for each.
+  std::vector<std::uint64_t> inv[2] = {std::vector<std::uint64_t>(cols),
+                                       std::vector<std::uint64_t>(cols)};
+  int inv_rows[2] = {-1, -1};
+  // When the spans cut the source columns into pieces, one after the other
+  // (in either order), each source pixel belongs to exactly one target
+  // column: a table of them lets a row be summed in one pass.
+  const bool forward = xs.front().begin <= xs.back().begin;
+  bool pieces = packed;
+  for (std::size_t c = 1; c < cols && pieces; ++c) {
+    pieces = forward ? xs[c].begin == xs[c - 1].end : xs[c].end == xs[c - 1].begin;
+  }
+  const int x_lo = forward ? xs.front().begin : xs.back().begin;
+  const int x_hi = forward ? xs.back().end : xs.front().end;
+  std::vector<std::uint32_t> column_of;
+  if (pieces) {
+    column_of.resize(static_cast<std::size_t>(x_hi - x_lo));
+    for (std::size_t c = 0; c < cols; ++c) {
+      for (int sx = xs[c].begin; sx < xs[c].end; ++sx) column_of[sx - x_lo] = 3 * c;
+    }
+  }
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    std::fill(acc.begin(), acc.end(), 0u);
+    for (int sy = ys[r].begin; sy < ys[r].end; ++sy) {
+      const std::uint32_t* src = image.row(sy);
+      std::uint32_t* a = acc.data();
+      if (pieces) {
+        const std::uint32_t* to = column_of.data() - x_lo;
+        for (int sx = x_lo; sx < x_hi; ++sx) {
+          a[to[sx]] += src[sx] & 0x00FF00FF;
+          a[to[sx] + 1] += src[sx] & 0x0000FF00;
+        }
+        continue;
+      }
+      if (packed) {
+        // Red and blue side by side in one word, green in another: sums of
+        // up to 257 bytes never carry from one field into the next.
+        for (std::size_t c = 0; c < cols; ++c, a += 3) {
+          std::uint32_t rb = 0, g = 0;
+          for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+            rb += src[sx] & 0x00FF00FF;
+            g += src[sx] & 0x0000FF00;
+          }
+          a[0] += rb, a[1] += g;
+        }
+        continue;
+      }
+      for (std::size_t c = 0; c < cols; ++c, a += 3) {
+        std::uint32_t sr = 0, sg = 0, sb = 0;
+        for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+          const std::uint32_t p = src[sx];
+          sr += (p >> 16) & 0xFF;
+          sg += (p >> 8) & 0xFF;
+          sb += p & 0xFF;
+        }
+        a[0] += sr, a[1] += sg, a[2] += sb;
+      }
+    }
+    if (packed) {
+      for (std::uint32_t* a = acc.data(); a != acc.data() + acc.size(); a += 3) {
+        const std::uint32_t rb = a[0], g = a[1];
+        a[0] = rb >> 16, a[1] = g >> 8, a[2] = rb & 0xFFFF;
+      }
+    }
+    const int rows = ys[r].end - ys[r].begin;
+    int slot = inv_rows[0] == rows ? 0 : inv_rows[1] == rows ? 1 : -1;
+    if (slot < 0) {
+      slot = inv_rows[0] < 0 ? 0 : 1;
+      inv_rows[slot] = rows;
+      for (std::size_t c = 0; c < cols; ++c) {
+        inv[slot][c] = inverse(static_cast<std::uint64_t>(rows) * (xs[c].end - xs[c].begin));
+      }
+    }
+    const std::uint64_t* iv = inv[slot].data();
+    std::uint32_t* dst = t.base + (t.y0 + static_cast<std::ptrdiff_t>(r)) * t.pitch + t.x0;
+    const std::uint32_t* a = acc.data();
+    for (std::size_t c = 0; c < cols; ++c, a += 3) {
+      const std::uint32_t n = static_cast<std::uint32_t>(rows * (xs[c].end - xs[c].begin));
+      dst[c] = divide(a[0], n, iv[c]) << 16 | divide(a[1], n, iv[c]) << 8 | divide(a[2], n, iv[c]);
+    }
+  }
+}
+
+// The general case: sums over each target pixel's source area.
+void draw_average(const Image& image, const std::vector<Span>& xs, const std::vector<Span>& ys,
+                  const Target& t) {
+  const std::size_t cols = xs.size();
+  std::vector<std::uint64_t> acc(cols * 4);
+  for (std::size_t r = 0; r < ys.size(); ++r) {
+    std::fill(acc.begin(), acc.end(), 0);
+    for (int sy = ys[r].begin; sy < ys[r].end; ++sy) {
+      const std::uint32_t* src = image.row(sy);
+      std::uint64_t* a = acc.data();
+      if (image.alpha) {
+        for (std::size_t c = 0; c < cols; ++c, a += 4) {
+          for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+            const std::uint32_t p = src[sx], al = p >> 24;
+            a[0] += ((p >> 16) & 0xFF) * al;
+            a[1] += ((p >> 8) & 0xFF) * al;
+            a[2] += (p & 0xFF) * al;
+            a[3] += al;
+          }
+        }
+      } else {
+        for (std::size_t c = 0; c < cols; ++c, a += 4) {
+          std::uint32_t sr = 0, sg = 0, sb = 0;
+          for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
+            const std::uint32_t p = src[sx];
+            sr += (p >> 16) & 0xFF;
+            sg += (p >> 8) & 0xFF;
+            sb += p & 0xFF;
+          }
+          a[0] += sr, a[1] += sg, a[2] += sb;
+        }
+      }
+    }
+    std::uint32_t* dst = t.base + (t.y0 + static_cast<std::ptrdiff_t>(r)) * t.pitch + t.x0;
+    const std::uint64_t rows = static_cast<std::uint64_t>(ys[r].end - ys[r].begin);
+    const std::uint64_t* a = acc.data();
+    for (std::size_t c = 0; c < cols; ++c, a += 4) {
+      const std::uint64_t n = rows * static_cast<std::uint64_t>(xs[c].end - xs[c].begin);
+      if (!image.alpha) {
+        dst[c] = static_cast<std::uint32_t>(((a[0] + n / 2) / n) << 16 | ((a[1] + n / 2) / n) << 8 |
+                                            ((a[2] + n / 2) / n));
+        continue;
+      }
+      const std::uint64_t sum = a[3];
+      const std::uint32_t alpha = static_cast<std::uint32_t>((sum + n / 2) / n);
+      if (alpha == 0) continue;
+      const auto c8 = [&](std::uint64_t v) {
+        return static_cast<std::uint32_t>((v + sum / 2) / sum);
+      };
+      const std::uint32_t pr = c8(a[0]), pg = c8(a[1]), pb = c8(a[2]);
+      dst[c] = alpha == 255 ? (pr << 16) | (pg << 8) | pb : blend(dst[c], pr, pg, pb, alpha);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawImage(HDC dc, const Image& image, SourceRect source, std::int64_t x, std::int64_t y,
+               std::int64_t width, std::int64_t height) {
+  if (dc == nullptr || image.empty() || width == 0 || height == 0) return;
+  Bitmap* bitmap = dc->bitmap;
+  if (bitmap == nullptr || bitmap->bits_pixel != 32 || bitmap->pixels == nullptr) return;
+  if (source.x0 == source.x1 || source.y0 == source.y1) return;
+  // A negative extent mirrors: the same rectangle, the source reversed.
+  if (width < 0) x += width, width = -width, std::swap(source.x0, source.x1);
+  if (height < 0) y += height, height = -height, std::swap(source.y0, source.y1);
+
+  // The target in device pixels, cut to the clip and the bitmap.
+  std::int64_t cx0 = 0, cy0 = 0, cx1 = bitmap->width, cy1 = bitmap->height;
+  if (dc->has_clip) {
+    cx0 = std::max<std::int64_t>(cx0, dc->clip.left);
+    cy0 = std::max<std::int64_t>(cy0, dc->clip.top);
+    cx1 = std::min<std::int64_t>(cx1, dc->clip.right);
+    cy1 = std::min<std::int64_t>(cy1, dc->clip.bottom);
+  }
+  const std::int64_t left = x + dc->origin.x, top = y + dc->origin.y;
+  cx0 = std::max(cx0, left), cy0 = std::max(cy0, top);
+  cx1 = std::min(cx1, left + width), cy1 = std::min(cy1, top + height);
+  if (cx0 >= cx1 || cy0 >= cy1) return;
+
+  const std::int64_t sx0 = source.x0, sx1 = source.x1, sy0 = source.y0, sy1 = source.y1;
+  const std::vector<Span> xs = spans(width, cx0 - left, cx1 - left, sx0, sx1, image.width);
+  const std::vector<Span> ys = spans(height, cy0 - top, cy1 - top, sy0, sy1, image.height);
+  const Target t{bitmap->pixels, bitmap->stride / 4, static_cast<int>(cx0), static_cast<int>(cy0)};
+  const bool enlarging = width >= std::llabs(sx1 - sx0) && height >= std::llabs(sy1 - sy0);
+  if (enlarging) {
+    draw_nearest(image, xs, ys, t);
+  } else {
+    std::uint64_t widest = 0, tallest = 0;
+    for (const Span& s : xs) widest = std::max<std::uint64_t>(widest, s.end - s.begin);
+    for (const Span& s : ys) tallest = std::max<std::uint64_t>(tallest, s.end - s.begin);
+    if (!image.alpha && widest * tallest <= kMaxFastArea) {
+      draw_average_opaque(image, xs, ys, t, widest * tallest <= 257);
+    } else {
+      draw_average(image, xs, ys, t);
+    }
+  }
+}
+
+}  // namespace platform::picture

@@ -1,0 +1,255 @@
+// Pictures written by other programs (ImageMagick, cjpeg, our icon writer),
+// drawn at their natural size and compared with those programs' own
+// decodings; reduced-scale JPEG decoding against djpeg's; the rendering
+// rules (crisp enlarging, averaged shrinking, alpha, clip, mirroring).
+// Depends on the picture service, its decoders and GoogleTest.
+#include <string>
+#include <vector>
+
+#include "platform/picture/decoders.h"
+#include "platform/picture/render.h"
+#include "tests/picture/picture_fixture.h"
+
+namespace pictest {
+namespace {
+
+using platform::picture::LoadPictureFromBytes;
+
+constexpr std::uint32_t kBackground = 0x3C5AC8;
+
+struct Case {
+  const char* file;
+  const char* reference;  // .rgba of the same size
+  int width, height;
+  int tolerance;  // largest channel difference allowed
+};
+
+// Lossless formats must match exactly; JPEG decoders may differ in their
+// last bit of rounding.
+const Case kCases[] = {
+    {"png_gray1.png", "png_gray1", 17, 11, 0},
+    {"png_gray2.png", "png_gray2", 17, 11, 0},
+    {"png_gray4.png", "png_gray4", 17, 11, 0},
+    {"png_gray8.png", "png_gray8", 17, 11, 0},
+    {"png_gray16.png", "png_gray16", 17, 11, 0},
+    {"png_graya8.png", "png_graya8", 17, 11, 0},
+    {"png_rgb8.png", "png_rgb8", 17, 11, 0},
+    {"png_rgb16.png", "png_rgb16", 17, 11, 0},
+    {"png_rgba8.png", "png_rgba8", 17, 11, 0},
+    {"png_rgba16.png", "png_rgba16", 17, 11, 0},
+    {"png_pal1.png", "png_pal1", 17, 11, 0},
+    {"png_pal2.png", "png_pal2", 17, 11, 0},
+    {"png_pal4.png", "png_pal4", 17, 11, 0},
+    {"png_pal8.png", "png_pal8", 17, 11, 0},
+    {"png_pal_trns.png", "png_pal_trns", 17, 11, 0},
+    {"png_rgb_trns.png", "png_rgb_trns", 17, 11, 0},
+    {"png_interlaced.png", "png_interlaced", 17, 11, 0},
+    {"gif_plain.gif", "gif_plain", 17, 11, 0},
+    {"gif_interlaced.gif", "gif_interlaced", 17, 11, 0},
+    {"gif_transparent.gif", "gif_transparent", 17, 11, 0},
+    {"jpeg_baseline.jpg", "jpeg_baseline", 17, 11, 2},
+    {"jpeg_progressive.jpg", "jpeg_progressive", 17, 11, 2},
+    {"jpeg_gray.jpg", "jpeg_gray", 17, 11, 2},
+    {"jpeg_cmyk.jpg", "jpeg_cmyk", 17, 11, 2},
+    {"jpeg_orient2.jpg", "jpeg_orient2", 17, 11, 2},
+    {"jpeg_orient3.jpg", "jpeg_orient3", 17, 11, 2},
+    {"jpeg_orient4.jpg", "jpeg_orient4", 17, 11, 2},
+    {"jpeg_orient5.jpg", "jpeg_orient5", 11, 17, 2},
+    {"jpeg_orient6.jpg", "jpeg_orient6", 11, 17, 2},
+    {"jpeg_orient7.jpg", "jpeg_orient7", 11, 17, 2},
+    {"jpeg_orient8.jpg", "jpeg_orient8", 11, 17, 2},
+    {"bmp_1.bmp", "bmp_1", 17, 11, 0},
+    {"bmp_4.bmp", "bmp_4", 17, 11, 0},
+    {"bmp_8.bmp", "bmp_8", 17, 11, 0},
+    {"bmp_rle8.bmp", "bmp_rle8", 17, 11, 0},
+    {"bmp_16.bmp", "bmp_16", 17, 11, 0},
+    {"bmp_24.bmp", "bmp_24", 17, 11, 0},
+    {"bmp_32a.bmp", "bmp_32a", 17, 11, 0},
+    {"ico_bits1.ico", "ico_bits1", 17, 11, 0},
+    {"ico_bits4.ico", "ico_bits4", 17, 11, 0},
+    {"ico_bits8.ico", "ico_bits8", 17, 11, 0},
+    {"ico_bits24.ico", "ico_bits24", 17, 11, 0},
+    {"ico_png.ico", "ico_png", 17, 11, 0},
+    {"cur_bits8.cur", "cur_bits8", 17, 11, 0},
+    {"ico_multi.ico", "ico_multi_16", 16, 16, 0},
+    {"ico_multi.ico", "ico_multi_32", 32, 32, 0},
+    {"ico_multi.ico", "ico_multi_48", 48, 48, 0},
+    // Decoded at 1/2, 1/4 and 1/8 scale: as djpeg -scale decodes them.
+    {"jpeg_64x48.jpg", "jpeg_64x48_1_2", 32, 24, 2},
+    {"jpeg_64x48.jpg", "jpeg_64x48_1_4", 16, 12, 2},
+    {"jpeg_64x48.jpg", "jpeg_64x48_1_8", 8, 6, 2},
+};
+
+class OtherPrograms : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OtherPrograms, DrawnAsTheirOwnDecoderShowsThem) {
+  const Case& c = GetParam();
+  const std::vector<std::uint8_t> bytes = read_file(data_path(c.file));
+  ASSERT_FALSE(bytes.empty()) << c.file;
+  const auto picture = LoadPictureFromBytes(bytes.data(), bytes.size());
+  ASSERT_NE(picture, nullptr) << c.file;
+  Surface s(c.width + 4, c.height + 4, kBackground);
+  render(*picture, s, 2, 2, c.width, c.height);
+  const std::vector<std::uint8_t> reference =
+      read_file(data_path(std::string(c.reference) + ".rgba"));
+  EXPECT_LE(max_difference(s, 2, 2, c.width, c.height, reference, kBackground), c.tolerance)
+      << c.file;
+  // Nothing outside the rectangle.
+  for (int x = 0; x < s.width(); ++x) {
+    EXPECT_EQ(s.at(x, 1), kBackground);
+    EXPECT_EQ(s.at(x, s.height() - 2), kBackground);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OtherPrograms, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.reference;
+  for (char& ch : name) ch = std::isalnum(ch) ? ch : '_';
+  return name;
+});
+
+TEST(PictureSize, NaturalSizeInHundredthsOfAMillimetre) {
+  const std::vector<std::uint8_t> bytes = read_file(data_path("jpeg_orient6.jpg"));
+  const auto picture = LoadPictureFromBytes(bytes.data(), bytes.size());
+  ASSERT_NE(picture, nullptr);
+  platform::LONG w = 0, h = 0;
+  picture->get_Width(&w);
+  picture->get_Height(&h);
+  // 11 x 17 pixels upright, at 96 pixels to the inch.
+  EXPECT_EQ(w, (11 * 2540 + 48) / 96);
+  EXPECT_EQ(h, (17 * 2540 + 48) / 96);
+}
+
+TEST(JpegScale, ReducedOnlyWhenTheTargetIsHalfTheSizeOrLess) {
+  const std::vector<std::uint8_t> bytes = read_file(data_path("jpeg_64x48.jpg"));
+  struct {
+    int tw, th, width;
+  } cases[] = {{0, 0, 64},   {64, 48, 64}, {33, 24, 64}, {32, 24, 32}, {32, 25, 64},
+               {17, 12, 32}, {16, 12, 16}, {9, 6, 16},   {8, 6, 8},    {1, 1, 8}};
+  for (const auto& c : cases) {
+    const auto image = platform::picture::DecodeJpeg(bytes.data(), bytes.size(), c.tw, c.th);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, c.width) << c.tw << "x" << c.th;
+  }
+}
+
+TEST(IconChoice, TheEntryClosestToTheTargetSize) {
+  const std::vector<std::uint8_t> bytes = read_file(data_path("ico_multi.ico"));
+  const auto entries = platform::picture::ReadIconDirectory(bytes.data(), bytes.size());
+  ASSERT_EQ(entries.size(), 3u);  // 48, 32, 16
+  struct {
+    int target, size;
+  } cases[] = {{1, 16}, {20, 16}, {24, 32}, {30, 32}, {41, 48}, {1000, 48}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(entries[platform::picture::ChooseIconEntry(entries, c.target, c.target)].width,
+              c.size)
+        << c.target;
+  }
+}
+
+// ---- Rendering rules on made-up images ------------------------------------
+
+platform::picture::Image image(int w, int h, std::vector<std::uint32_t> pixels, bool alpha) {
+  platform::picture::Image im;
+  im.width = w, im.height = h, im.alpha = alpha;
+  im.pixels.assign(pixels.begin(), pixels.end());
+  return im;
+}
+
+constexpr std::uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
+                        kWhite = 0xFFFFFFFF;
+
+TEST(Render, EnlargingMakesEachPixelABlock) {
+  const auto im = image(2, 2, {kRed, kGreen, kBlue, kWhite}, false);
+  Surface s(110, 60, 0);
+  platform::picture::DrawImage(s.dc(), im, {0, 0, 2, 2}, 0, 0, 100, 50);
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const std::uint32_t want = (y < 25 ? (x < 50 ? kRed : kGreen) : (x < 50 ? kBlue : kWhite));
+      ASSERT_EQ(s.at(x, y), want & 0xFFFFFF) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(s.at(100, 0), 0u);
+  EXPECT_EQ(s.at(0, 50), 0u);
+}
+
+TEST(Render, ShrinkingAverages) {
+  const auto im = image(2, 2, {kRed, kGreen, kBlue, kWhite}, false);
+  Surface s(1, 1, 0);
+  platform::picture::DrawImage(s.dc(), im, {0, 0, 2, 2}, 0, 0, 1, 1);
+  // (255 + 0 + 0 + 255) / 4 in each channel, rounded.
+  EXPECT_EQ(s.at(0, 0), 0x808080u);
+  // A row of four halved, taken right to left.
+  const auto row = image(4, 1, {kRed, kGreen, kBlue, kWhite}, false);
+  Surface m(2, 1, 0);
+  platform::picture::DrawImage(m.dc(), row, {4, 0, 0, 1}, 0, 0, 2, 1);
+  EXPECT_EQ(m.at(0, 0), 0x8080FFu);  // blue and white
+  EXPECT_EQ(m.at(1, 0), 0x808000u);  // green and red
+}
+
+// Every way of summing (two channels a word, 32-bit sums, 64-bit sums)
+// gives the same average: a checkerboard with a red column shrunk to one
+// pixel, at sizes that take each.
+TEST(Render, ShrinkingAveragesAtAnyRatio) {
+  for (int side : {2, 16, 40, 200}) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * side);
+    for (int y = 0; y < side; ++y) {
+      for (int x = 0; x < side; ++x) {
+        pixels[static_cast<std::size_t>(y) * side + x] = x == 0        ? kRed
+                                                         : (x + y) % 2 ? kWhite
+                                                                       : 0xFF000000;
+      }
+    }
+    const auto im = image(side, side, pixels, false);
+    Surface s(1, 1, 0);
+    platform::picture::DrawImage(s.dc(), im, {0, 0, side, side}, 0, 0, 1, 1);
+    // Red: the red column and the white half of the rest; green and blue:
+    // the white half of the rest only.
+    const std::uint64_t n = std::uint64_t(side) * side, whites = (n - side) / 2;
+    const std::uint64_t red = ((side + whites) * 255 * 2 + n) / (2 * n);
+    const std::uint64_t other = (whites * 255 * 2 + n) / (2 * n);
+    EXPECT_EQ(s.at(0, 0), (red << 16) | (other << 8) | other) << side;
+  }
+}
+
+TEST(Render, TransparencyBlendsOverThePage) {
+  // Half-transparent red, and a transparent pixel whose colour must not leak
+  // into the average of a shrink.
+  const auto im = image(2, 1, {0x80FF0000, 0x0000FF00}, true);
+  Surface s(3, 1, 0x0000FF);
+  platform::picture::DrawImage(s.dc(), im, {0, 0, 2, 1}, 0, 0, 2, 1);
+  EXPECT_EQ(s.at(0, 0), 0x80007Fu);
+  EXPECT_EQ(s.at(1, 0), 0x0000FFu);
+  platform::picture::DrawImage(s.dc(), im, {0, 0, 2, 1}, 2, 0, 1, 1);
+  // Average alpha 64 of pure red: no green from the transparent pixel.
+  EXPECT_EQ(s.at(2, 0), 0x4000BFu);
+}
+
+TEST(Render, ClipOriginAndMirroring) {
+  const auto im = image(2, 1, {kRed, kBlue}, false);
+  Surface s(10, 4, 0);
+  platform::SetViewportOrgEx(s.dc(), 3, 1, nullptr);
+  const platform::HRGN clip = platform::CreateRectRgn(4, 0, 10, 4);
+  platform::SelectClipRgn(s.dc(), clip);
+  platform::DeleteObject(clip);
+  // Logical (0, 0) is device (3, 1); column 3 is outside the clip.
+  platform::picture::DrawImage(s.dc(), im, {2, 0, 0, 1}, 0, 0, 4, 1);  // mirrored
+  EXPECT_EQ(s.at(3, 1), 0u);
+  EXPECT_EQ(s.at(4, 1), kBlue & 0xFFFFFF);
+  EXPECT_EQ(s.at(5, 1), kRed & 0xFFFFFF);
+  EXPECT_EQ(s.at(6, 1), kRed & 0xFFFFFF);
+  EXPECT_EQ(s.at(7, 1), 0u);
+  EXPECT_EQ(s.at(4, 0), 0u);
+}
+
+TEST(Render, HugeTargetsCostOnlyWhatIsVisible) {
+  const auto im = image(2, 2, {kRed, kGreen, kBlue, kWhite}, false);
+  Surface s(8, 8, 0);
+  const std::int64_t huge = std::int64_t{1} << 32;
+  platform::picture::DrawImage(s.dc(), im, {0, 0, 2, 2}, -huge / 2, -huge / 2, huge, huge);
+  // The page lies just below and right of the centre: the white quarter.
+  EXPECT_EQ(s.at(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(s.at(7, 7), 0xFFFFFFu);
+}
+
+}  // namespace
+}  // namespace pictest
