@@ -112,6 +112,25 @@ TEST_F(ReadImageFile, NoRefreshWhenTheActivePageIsHidden) {
   EXPECT_EQ(vektest::screen_pixel(window_, 0, 0), 0u);
 }
 
+// Metafiles go to the metafile player through the same picture service:
+// the samples of the player's own tests draw something inside the
+// rectangle and nothing outside it.
+TEST_F(ReadImageFile, MetafilesArePlayedIntoTheRectangle) {
+  for (const char* name : {"shapes.wmf", "shapes.emf"}) {
+    cleardevice();
+    readimagefile((std::string(VEK_METAFILE_DATA "/") + name).c_str(), 10, 10, 109, 89);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; y += 2) {
+      for (int x = 0; x < kWidth; x += 2) {
+        const bool in = x >= 10 && x <= 109 && y >= 10 && y <= 89;
+        (in ? inside : outside) += getpixel(x, y) != BLACK;
+      }
+    }
+    EXPECT_GT(inside, 0) << name;
+    EXPECT_EQ(outside, 0) << name;
+  }
+}
+
 TEST_F(ReadImageFile, FilesThatDrawNothing) {
   char folder[] = "/tmp/vek-pictures-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
