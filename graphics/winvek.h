@@ -1,13 +1,15 @@
 // winvek.h: the public interface of the VEK graphics library.
 // Open windows, set colours and styles, draw lines, arcs, filled shapes and
-// text, capture and put image blocks, read the keyboard and the mouse. Every
-// function acts on the current window (the one opened or selected last).
+// text, capture and put image blocks, read the keyboard and the mouse, read
+// pictures, save and print pages, work with device-independent bitmaps.
+// Every function acts on the current window (the one opened or selected
+// last), which is one for the whole process.
 //
-// Sections: 1 constants  2 query records  3 windows and pages
+// Sections: 0 handles  1 constants  2 query records  3 windows and pages
 //           4 legacy driver entry  5 keyboard and mouse  6 colours and styles
 //           7 viewport and position  8 drawing  9 image blocks  10 text
 //           11 device-independent bitmaps and bitmap files
-//           12 saving and printing pages
+//           12 saving and printing pages  13 picture files
 #ifndef WINVEK_H
 #define WINVEK_H
 
