@@ -184,7 +184,7 @@ class PageLock {
   WindowData& w_;
 };
 
-// The spec's rectangle or whole-window refresh (null), for code that drew
+// The rectangle refresh, or the whole-window refresh with null, for code that drew
 // under a lock it has already let go of.
 void RefreshWindow(WindowData& w, const platform::RECT* rect);
 
