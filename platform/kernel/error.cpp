@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/kernel/kernel.h"
@@ -11,6 +12,7 @@ namespace platform {
 namespace {
 
 thread_local DWORD last_error = ERROR_SUCCESS;
+thread_local std::string last_reason;  // empty: the code's own text
 
 struct ErrorText {
   DWORD code;
@@ -19,6 +21,14 @@ struct ErrorText {
 constexpr ErrorText kErrorTexts[] = {
     {ERROR_SUCCESS, "The operation completed successfully."},
     {ERROR_FILE_NOT_FOUND, "The system cannot find the file specified."},
+    {ERROR_PATH_NOT_FOUND, "The system cannot find the path specified."},
+    {ERROR_ACCESS_DENIED, "Access is denied."},
+    {ERROR_BAD_FORMAT, "An attempt was made to load a program with an incorrect format."},
+    {ERROR_INVALID_DATA, "The data is invalid."},
+    {ERROR_WRITE_FAULT, "The system cannot write to the specified device."},
+    {ERROR_READ_FAULT, "The system cannot read from the specified device."},
+    {ERROR_NOT_SUPPORTED, "The request is not supported."},
+    {ERROR_DIRECTORY, "The directory name is invalid."},
     {ERROR_INVALID_HANDLE, "The handle is invalid."},
     {ERROR_NOT_ENOUGH_MEMORY, "Not enough memory resources are available to process this command."},
     {ERROR_OUTOFMEMORY, "Not enough memory resources are available to complete this operation."},
@@ -45,6 +55,21 @@ DWORD GetLastError() {
 }
 void SetLastError(DWORD code) {
   last_error = code;
+  last_reason.clear();
+}
+
+void SetLastErrorReason(DWORD code, std::string_view reason) {
+  last_error = code;
+  try {
+    last_reason.assign(reason);
+  } catch (const std::bad_alloc&) {
+    last_reason.clear();  // the code's text still says something
+  }
+}
+
+std::string LastErrorReason() {
+  if (!last_reason.empty()) return last_reason;
+  return TextOf(last_error);
 }
 
 DWORD FormatMessageA(DWORD flags, const void* source, DWORD message_id, DWORD language_id,

@@ -10,17 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/public/winvek_kernel.h"
-#include "platform/types.h"
+#include "platform/kernel/kernel.h"
 
 namespace platform {
 
-constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-constexpr DWORD ERROR_HANDLE_EOF = 38;
-constexpr DWORD ERROR_FILE_EXISTS = 80;
-constexpr DWORD ERROR_DISK_FULL = 112;
-constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
 
 // CreateFileA (declared in winvek_kernel.h): INVALID_HANDLE_VALUE on
 // failure, with the last error set. The share mode and the flags are

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "platform/public/winvek_kernel.h"  // the services programs use too
 #include "platform/types.h"
@@ -53,6 +55,18 @@ BOOL ReleaseMutex(HANDLE mutex);
 // ---- Last error ------------------------------------------------------------
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_BAD_FORMAT = 11;
+constexpr DWORD ERROR_INVALID_DATA = 13;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_READ_FAULT = 30;
+constexpr DWORD ERROR_HANDLE_EOF = 38;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_NEGATIVE_SEEK = 131;
+constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
 constexpr DWORD ERROR_OUTOFMEMORY = 14;
 constexpr DWORD ERROR_INVALID_PARAMETER = 87;
@@ -63,7 +77,14 @@ constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_NO_DISPLAY = 0x20000001;  // ours: no window system answered
 
 DWORD GetLastError();
+// Sets the code and forgets any reason kept with the previous one.
 void SetLastError(DWORD code);
+// A failure with a reason a person can read ("Is a directory", "the file
+// ends inside row 7"): sets the last error to `code` and keeps `reason`
+// beside it on this thread. platform/README.md says when to use which.
+void SetLastErrorReason(DWORD code, std::string_view reason);
+// The reason kept with the last error, else the system's text for its code.
+std::string LastErrorReason();
 
 constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
 constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;

@@ -19,8 +19,6 @@
 namespace platform {
 namespace {
 
-constexpr DWORD ERROR_ACCESS_DENIED = 5;
-
 struct ClassInfo {
   UINT style;
   WNDPROC proc;
