@@ -1,12 +1,15 @@
 // Device-independent bitmaps and palettes: conversions between DIBs (packed
 // or as header, table and bits) and the drawing layer's bitmaps, drawing DIBs
-// onto a device context, logical palettes, the device's capabilities, and a
-// bounded reader of bitmap files. Depends on gdi.h, platform/kernel (movable
-// memory) and the format's records (platform/public/winvek_dib.h).
+// onto a device context, the one decoder of DIB pixels (for pictures, icons
+// and metafile records too), logical palettes, the device's capabilities,
+// and a bounded reader of bitmap files. Depends on gdi.h, pixel_view.h,
+// platform/kernel (movable memory) and the format's records
+// (platform/public/winvek_dib.h).
 //
 // Formats. DIBs of 1, 4, 8, 16, 24 and 32 bits are read, uncompressed,
 // run-length coded (BI_RLE8, BI_RLE4) or with colour masks (BI_BITFIELDS,
-// 16 and 32 bits), bottom-up (biHeight > 0) or top-down (biHeight < 0). They
+// and 6 with an alpha mask; 16 and 32 bits), with a core or information
+// header, bottom-up (biHeight > 0) or top-down (biHeight < 0). They
 // are written (GetDIBits) at 1, 4, 8, 16 (5-5-5), 24 and 32 bits, and
 // run-length coded at 4 and 8 bits. Converting to 8 bits or fewer picks, for
 // every pixel, the nearest colour (least squared RGB distance, lowest index
