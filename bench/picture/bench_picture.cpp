@@ -3,7 +3,8 @@
 // full on their own (libjpeg-turbo, libpng, giflib), in the same run. The
 // files are made at start-up in a temporary folder: a photo-like picture
 // (smooth gradients with grain), JPEG at quality 90, PNG 24-bit, GIF with
-// a 256-colour palette.
+// a 256-colour palette. With --peak-memory, the peak memory of reading the
+// largest picture of each format instead (see peak_memory below).
 // Depends on the public header, the codec libraries, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>

@@ -127,9 +127,9 @@ bool parse_info(const std::uint8_t* p, std::size_t size, DibFormat* f) {
   for (int i = 0; i < 3; ++i) {
     if (!make_mask(masks[i], &f->masks[i])) return false;
   }
-  if (f->bits == 16 || f->bits == 32) {
-    if (!make_mask(alpha, &f->alpha)) return false;
-  }
+  // An alpha mask that is not one run of bits is taken as none: files that
+  // leave the field to chance still draw, opaque.
+  if ((f->bits == 16 || f->bits == 32) && !make_mask(alpha, &f->alpha)) f->alpha = Mask{};
   // Masks mean something at 16 and 32 bits only.
   if (f->bits == 16) {
     f->standard_masks = masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
