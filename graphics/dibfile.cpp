@@ -127,7 +127,8 @@ int SaveDIB(HANDLE dib, const char* file_name) {
   const auto write_bits = [&](p::AtomicFile& file) {
     return file.Write(bytes + head, static_cast<std::size_t>(dib_size - head));
   };
-  if (!p::encode::WriteBitmapFile(file_name, std::string_view(bytes, static_cast<std::size_t>(head)),
+  if (!p::encode::WriteBitmapFile(file_name,
+                                  std::string_view(bytes, static_cast<std::size_t>(head)),
                                   dib_size - head, write_bits)) {
     return kCannotWrite;
   }

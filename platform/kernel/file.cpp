@@ -263,9 +263,8 @@ std::string FollowLinks(std::string path) {
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
     target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' || path.find('/') == std::string::npos
-               ? target
-               : FolderOf(path) + "/" + target;
+    path = target[0] == '/' || path.find('/') == std::string::npos ? target
+                                                                   : FolderOf(path) + "/" + target;
   }
   return path;
 }

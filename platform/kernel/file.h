@@ -1,21 +1,20 @@
 // Files: open, read, write, seek and close through handles, and the one
 // atomic writer by which every file the library writes replaces its old
-// contents only when complete. Depends on platform/types.h, platform/public/winvek_kernel.h (the
-// opening constants and CreateFileA, which programs use too) and the
-// standard library.
+// contents only when complete. Depends on platform/types.h,
+// platform/public/winvek_kernel.h (the opening constants and CreateFileA,
+// which programs use too) and the standard library.
 // Only regular files are opened: a folder, pipe or device is refused, so
 // that no read can block or run on without end.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/kernel/kernel.h"
 
 namespace platform {
-
 
 // CreateFileA (declared in winvek_kernel.h): INVALID_HANDLE_VALUE on
 // failure, with the last error set. The share mode and the flags are

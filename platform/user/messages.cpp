@@ -417,8 +417,8 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   hwnd->paint_bitmap = nullptr;
   hwnd->paint_old = nullptr;
   if (screen.pixels != nullptr && screen.width > 0 && screen.height > 0) {
-    hwnd->paint_bitmap =
-        CreateBitmapOver(screen.pixels, screen.width, screen.height, static_cast<int>(screen.stride));
+    hwnd->paint_bitmap = CreateBitmapOver(screen.pixels, screen.width, screen.height,
+                                          static_cast<int>(screen.stride));
     if (dc != nullptr && hwnd->paint_bitmap != nullptr) {
       hwnd->paint_old = SelectObject(dc, hwnd->paint_bitmap);
     }

@@ -373,8 +373,7 @@ TEST_F(Save, StaleTemporariesOfDeadProcessesAreRemoved) {
     std::ofstream(dir_ / name) << "part";
   }
   writeimagefile((dir_ / "a.png").c_str(), 0, 0, 9, 9, true, nullptr);
-  EXPECT_EQ(Names(dir_.path()),
-            (std::vector<std::string>{living, ".hidden.vek-x-1.tmp", "a.png"}));
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{living, ".hidden.vek-x-1.tmp", "a.png"}));
 }
 
 // ---- The window menu

@@ -33,13 +33,12 @@ bool TooLarge() {
 
 }  // namespace
 
-bool WriteBitmapFile(const std::string& path, std::string_view dib_head,
-                     std::uint64_t image_bytes,
+bool WriteBitmapFile(const std::string& path, std::string_view dib_head, std::uint64_t image_bytes,
                      const std::function<bool(AtomicFile& file)>& write_image) {
   const std::uint64_t size = kFileHeader + dib_head.size() + image_bytes;
   if (size > 0xFFFFFFFFu) return TooLarge();
   std::uint8_t header[kFileHeader] = {'B', 'M'};
-  Put32(header + 2, static_cast<std::uint32_t>(size));                               // bfSize
+  Put32(header + 2, static_cast<std::uint32_t>(size));                            // bfSize
   Put32(header + 10, static_cast<std::uint32_t>(kFileHeader + dib_head.size()));  // bfOffBits
   AtomicFile file;
   return file.Open(path) && file.Write(header, sizeof header) &&
@@ -92,8 +91,8 @@ bool WriteBmp(const std::string& path, const PixelView& picture) {
     }
     return true;
   };
-  return WriteBitmapFile(
-      path, std::string_view(reinterpret_cast<const char*>(info), sizeof info), image, write_rows);
+  return WriteBitmapFile(path, std::string_view(reinterpret_cast<const char*>(info), sizeof info),
+                         image, write_rows);
 }
 
 }  // namespace platform::encode

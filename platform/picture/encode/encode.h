@@ -38,8 +38,7 @@ bool EncodeGif(const PixelView& picture, std::string* out);
 // (a packed DIB's information header and colour table), then `image_bytes`
 // bytes of pixels that `write_image` writes into the open file. False with
 // the last error set, also for a file of 4 GiB or more.
-bool WriteBitmapFile(const std::string& path, std::string_view dib_head,
-                     std::uint64_t image_bytes,
+bool WriteBitmapFile(const std::string& path, std::string_view dib_head, std::uint64_t image_bytes,
                      const std::function<bool(AtomicFile& file)>& write_image);
 
 // `picture` as a 24-bit bitmap file (information header with biSizeImage,

@@ -100,8 +100,8 @@ bool MedianCutIndices(const PixelView& block, IndexedPixels* out) {
   }
   out->colours.clear();
   for (int k = 0; k < size; ++k) {
-    out->colours.push_back(static_cast<std::uint32_t>(map[k].Red << 16 | map[k].Green << 8 |
-                                                      map[k].Blue));
+    out->colours.push_back(
+        static_cast<std::uint32_t>(map[k].Red << 16 | map[k].Green << 8 | map[k].Blue));
   }
   return true;
 }
@@ -167,8 +167,7 @@ bool GifWriter::MakeMap(const std::vector<std::uint32_t>& palette, ColorMapObjec
   return false;
 }
 
-bool GifWriter::Start(int width, int height, bool loop,
-                      const std::vector<std::uint32_t>* palette) {
+bool GifWriter::Start(int width, int height, bool loop, const std::vector<std::uint32_t>* palette) {
   if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
     failed_ = true;
     return Fail("The picture is too large for the GIF format");
@@ -195,8 +194,7 @@ bool GifWriter::Start(int width, int height, bool loop,
          Check(EGifPutExtensionTrailer(gif_));
 }
 
-bool GifWriter::AddImage(const PixelView& block, int x, int y, int delay_cs,
-                         Quantiser quantiser) {
+bool GifWriter::AddImage(const PixelView& block, int x, int y, int delay_cs, Quantiser quantiser) {
   if (failed_ || gif_ == nullptr) return false;
   IndexedPixels ix;
   if (!IndexColours(block, quantiser, &ix)) {
@@ -224,9 +222,9 @@ bool GifWriter::AddIndexed(const IndexedPixels& image, int x, int y, int width, 
   }
   ok = ok && Check(EGifPutImageDesc(gif_, x, y, width, height, false, map));
   for (int row = 0; ok && row < height; ++row) {
-    ok = Check(EGifPutLine(gif_,
-                           const_cast<GifPixelType*>(&image.indices[static_cast<std::size_t>(row) * width]),
-                           width));
+    ok = Check(EGifPutLine(
+        gif_, const_cast<GifPixelType*>(&image.indices[static_cast<std::size_t>(row) * width]),
+        width));
   }
   GifFreeMapObject(map);
   return ok;

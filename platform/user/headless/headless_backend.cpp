@@ -57,7 +57,10 @@ class HeadlessWindow : public NativeWindow {
   }
   void end_paint(const RECT& changed) override {
     if (HeadlessObserver* o = observer.load()) {
-      o->on_present(hwnd_, PixelView{screen_.data(), width_, height_, static_cast<std::ptrdiff_t>(width_) * 4}, changed);
+      o->on_present(
+          hwnd_,
+          PixelView{screen_.data(), width_, height_, static_cast<std::ptrdiff_t>(width_) * 4},
+          changed);
     }
     lock_.unlock();
   }
