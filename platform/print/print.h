@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/print/atomic_file.h"
 #include "platform/types.h"
 
 namespace platform::print {

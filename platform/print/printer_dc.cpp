@@ -12,6 +12,7 @@
 
 #include "platform/gdi/font/code_page.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/file.h"
 #include "platform/print/print.h"
 #include "platform/print/print_internal.h"
 
@@ -220,7 +221,11 @@ bool PrinterDC::Spool(std::string* error) {
     *error = "The document could not be made";
     return false;
   }
-  if (s.target.printer.empty()) return WriteFileAtomic(s.target.pdf_path, s.pdf, error);
+  if (s.target.printer.empty()) {
+    if (WriteFileAtomic(s.target.pdf_path, s.pdf)) return true;
+    *error = LastErrorReason();
+    return false;
+  }
   return SubmitPdf(s.target.printer, s.pdf, s.name, error);
 }
 

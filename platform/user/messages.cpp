@@ -410,15 +410,15 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     if (hwnd->invalid) update = hwnd->update;
     hwnd->invalid = false;
   }
-  Surface screen = hwnd->native->begin_paint();
+  PixelView screen = hwnd->native->begin_paint();
   hwnd->paints.fetch_add(1, std::memory_order_relaxed);
   hwnd->last_paint = std::chrono::steady_clock::now();
   HDC dc = CreateCompatibleDC(nullptr);
   hwnd->paint_bitmap = nullptr;
   hwnd->paint_old = nullptr;
   if (screen.pixels != nullptr && screen.width > 0 && screen.height > 0) {
-    hwnd->paint_bitmap =
-        CreateBitmapOver(screen.pixels, screen.width, screen.height, screen.stride);
+    hwnd->paint_bitmap = CreateBitmapOver(screen.pixels, screen.width, screen.height,
+                                          static_cast<int>(screen.stride));
     if (dc != nullptr && hwnd->paint_bitmap != nullptr) {
       hwnd->paint_old = SelectObject(dc, hwnd->paint_bitmap);
     }

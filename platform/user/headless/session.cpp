@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/headless/headless.h"
 #include "platform/user/headless/record.h"
@@ -60,11 +61,10 @@ class Session final : public HeadlessObserver, public headless::InputSink {
     window_made_.notify_all();
   }
 
-  void on_present(HWND hwnd, const Surface& screen, const RECT&) override {
+  void on_present(HWND hwnd, const PixelView& screen, const RECT&) override {
     std::lock_guard<std::mutex> hold(lock_);
     if (hwnd != recorded_ || !recording_) return;
-    recording_->add_frame({screen.pixels, screen.width, screen.height, screen.stride},
-                          RecordClock::now());
+    recording_->add_frame(screen, RecordClock::now());
   }
 
   void on_destroy(HWND hwnd) override {
@@ -138,9 +138,8 @@ class Session final : public HeadlessObserver, public headless::InputSink {
 
   void finish_recording_locked() {
     if (!recording_) return;
-    std::string error;
-    if (!recording_->finish(RecordClock::now(), &error)) {
-      std::fprintf(stderr, "vek: VEK_RECORD: %s\n", error.c_str());
+    if (!recording_->finish(RecordClock::now())) {
+      std::fprintf(stderr, "vek: VEK_RECORD: %s\n", LastErrorReason().c_str());
       std::fflush(stderr);
     }
     recording_.reset();
@@ -218,9 +217,8 @@ std::unique_ptr<headless::Recording> OpenRecordingFromEnvironment() {
     }
     fps = static_cast<int>(value);
   }
-  std::string error;
-  auto recording = headless::OpenRecording(path, fps, &error);
-  if (!recording) ConfigurationError("VEK_RECORD: " + error);
+  auto recording = headless::OpenRecording(path, fps);
+  if (!recording) ConfigurationError("VEK_RECORD: " + LastErrorReason());
   return recording;
 }
 
