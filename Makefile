@@ -56,7 +56,7 @@ test-tsan: deps
 # build, beside stress-ng keeping every core busy: no test may depend on the
 # machine's speed. Ends with the count of failed runs; fails if any did.
 STRESS_RUNS ?= 5
-STRESS_LABELS ?= threading|x11|compat
+STRESS_LABELS ?= threading|x11|install
 test-stress: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	@stress-ng --cpu $(JOBS) --quiet & load=$$!; failed=0; \
