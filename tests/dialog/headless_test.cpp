@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/winvek_testing.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/dialog_answers.h"
 #include "platform/user/headless/script.h"
 #include "thread_window.h"
@@ -146,21 +147,21 @@ TEST(HeadlessDialog, AWithdrawnAnswerCancelsTheWaitingDialog) {
 TEST(DialogSteps, ParseIntoAnswers) {
   const auto parsed = headless::ParseScript(
       "answer /tmp/a b.bmp; printer Office Jet; cancel; ANSWER x\\;y; printer Save as PDF...");
-  ASSERT_EQ(parsed.error, "");
-  ASSERT_EQ(parsed.steps.size(), 5u);
+  ASSERT_TRUE(parsed) << platform::LastErrorReason();
+  ASSERT_EQ(parsed->steps.size(), 5u);
   const std::pair<DialogAnswer::Kind, const char*> expected[] = {
       {DialogAnswer::kPath, "/tmp/a b.bmp"},
       {DialogAnswer::kPrinter, "Office Jet"},
       {DialogAnswer::kCancel, ""},
       {DialogAnswer::kPath, "x;y"},
       {DialogAnswer::kPrinter, "Save as PDF..."}};
-  for (std::size_t i = 0; i < parsed.steps.size(); ++i) {
-    EXPECT_EQ(parsed.steps[i].kind, headless::StepKind::kDialog);
-    EXPECT_EQ(parsed.steps[i].answer.kind, expected[i].first) << i;
-    EXPECT_EQ(parsed.steps[i].answer.text, expected[i].second) << i;
+  for (std::size_t i = 0; i < parsed->steps.size(); ++i) {
+    EXPECT_EQ(parsed->steps[i].kind, headless::StepKind::kDialog);
+    EXPECT_EQ(parsed->answer(parsed->steps[i]).kind, expected[i].first) << i;
+    EXPECT_EQ(parsed->answer(parsed->steps[i]).text, expected[i].second) << i;
   }
   for (const char* bad : {"answer", "printer   ", "cancel now"}) {
-    EXPECT_NE(headless::ParseScript(bad).error, "") << bad;
+    EXPECT_FALSE(headless::ParseScript(bad)) << bad;
   }
 }
 
