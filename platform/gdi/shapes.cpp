@@ -1,11 +1,12 @@
-// Pen and brush shapes: LineTo, Polyline, Polygon, Rectangle, Ellipse, Arc,
-// Pie, and flood fill. Each call works out its whole coverage (pen pixels,
-// brush pixels, the pen winning) and paints it once under the context's
-// raster operation, so that drawing twice in exclusive-or mode restores the
-// surface; flood fill always copies.
+// Pen and brush shapes: LineTo, Polyline, Polygon, PolyPolygon, Rectangle,
+// Ellipse, Arc, Pie, and flood fill. Each call works out its whole coverage
+// (pen pixels, brush pixels, the pen winning) and paints it once under the
+// context's raster operation, so that drawing twice in exclusive-or mode
+// restores the surface; flood fill always copies.
 // Depends on gdi.h and raster/.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <vector>
@@ -428,35 +429,53 @@ static BOOL Polyline_shape(HDC dc, const POINT* points, int count) {
 
 // ===== Closed shapes =========================================================
 
-static BOOL Polygon_shape(HDC dc, const POINT* points, int count) {
-  if (dc == nullptr || points == nullptr || count < 2) return FALSE;
+// Polygons of `counts` points each: one interior under the fill mode, each
+// polygon's outline under the pen, the pen winning.
+static BOOL PolyPolygon_shape(HDC dc, const POINT* points, const int* counts, int polygons) {
+  if (dc == nullptr || points == nullptr || counts == nullptr || polygons < 1) return FALSE;
+  long long total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += counts[i];
+    if (total > INT32_MAX) return FALSE;
+  }
   Surface s;
   if (!surface_of(dc, &s)) return FALSE;
-  std::vector<IPt>& pts = scratch_points(count);
-  for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
+  std::vector<IPt>& pts = scratch_points(static_cast<int>(total));
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = device(s, points[i].x, points[i].y);
   const PenSetup pen = pen_setup(*dc);
   Ink brush;
   const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
   if (pen.none && !has_brush) return TRUE;
+  const bool nonzero = dc->poly_fill_mode == WINDING;
   EdgeTable& fill = fill_edges(1);
   if (has_brush) {
     thread_local std::vector<FixPt> poly;
     poly.resize(pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) poly[i] = FixPt{pts[i].x, pts[i].y};
-    fill.add_polygon(poly.data(), count, false);
+    std::size_t at = 0;
+    for (int i = 0; i < polygons; ++i) {
+      fill.add_polygon(poly.data() + at, counts[i], false);
+      at += static_cast<std::size_t>(counts[i]);
+    }
   }
   if (pen.none) {
-    // Even-odd spans are disjoint: any raster operation paints them once.
-    fill.scan(false, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); });
+    // A scan's spans are disjoint: any raster operation paints them once.
+    fill.scan(nonzero, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); });
     return TRUE;
   }
   return with_sink(s, *dc, pen, has_brush ? &brush : nullptr,
                    area_around(pts.data(), pts.size(), pen_reach(pen), s.clip), [&](auto& sink) {
                      if (has_brush) {
-                       fill.scan(false, sink.area(),
+                       fill.scan(nonzero, sink.area(),
                                  [&](int y, int x0, int x1) { sink.brush_span(y, x0, x1); });
                      }
-                     cover_pen(sink, pen, pts.data(), pts.size(), true);
+                     std::size_t at = 0;
+                     for (int i = 0; i < polygons; ++i) {
+                       const auto n = static_cast<std::size_t>(counts[i]);
+                       cover_pen(sink, pen, pts.data() + at, n, true);
+                       at += n;
+                     }
                    });
 }
 
@@ -614,7 +633,11 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 }
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
-  return guarded([&] { return Polygon_shape(dc, points, count); });
+  return guarded([&] { return PolyPolygon_shape(dc, points, &count, 1); });
+}
+
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
+  return guarded([&] { return PolyPolygon_shape(dc, points, counts, polygons); });
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {

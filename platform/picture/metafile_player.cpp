@@ -27,10 +27,6 @@ constexpr double kNativeShapeLimit = 1 << 14;
 constexpr int kMaxPenWidth = 1 << 14;
 constexpr std::size_t kMaxSavedStates = 4096;
 constexpr std::uint32_t kMaxClassicObjects = 0xFFFF;
-// Polygons with more points than this are filled here: the drawing layer's
-// scan keeps its crossings in order by insertion, which a file of many
-// crossing edges turns quadratic.
-constexpr std::size_t kLayerPolygonLimit = 4096;
 
 long long ToPixel(double v) {
   if (!std::isfinite(v)) return 0;
@@ -100,6 +96,7 @@ Player::Player(HDC hdc, const RECT& target) : dc_(hdc) {
   old_bk_ = dc_->bk_color;
   old_bk_mode_ = dc_->bk_mode;
   old_rop2_ = dc_->rop2;
+  old_poly_fill_ = dc_->poly_fill_mode;
   old_align_ = dc_->text_align;
   old_origin_ = dc_->origin;
   old_pos_ = dc_->pos;
@@ -127,6 +124,7 @@ Player::~Player() {
   platform::SetBkColor(dc_, old_bk_);
   platform::SetBkMode(dc_, old_bk_mode_);
   SetROP2(dc_, old_rop2_);
+  platform::SetPolyFillMode(dc_, old_poly_fill_);
   platform::SetTextAlign(dc_, old_align_);
   if (old_has_clip_) {
     HRGN r = CreateRectRgn(old_clip_.left, old_clip_.top, old_clip_.right, old_clip_.bottom);
@@ -634,104 +632,31 @@ void Player::Draw(Rings rings, bool closed, bool fill, bool stroke) {
   const bool strokes = stroke && PenVisible();
   if (!fills && !strokes) return;
   ApplyClip();
-  if (fills && strokes && rings.size() == 1 && st_.poly_fill == kAlternate &&
-      rings[0].size() >= 3 && rings[0].size() <= kLayerPolygonLimit) {
-    std::vector<POINT> pts;
-    pts.reserve(rings[0].size());
-    for (const DPoint& p : rings[0]) pts.push_back(ToPoint(p));
-    ApplyPen(true);
-    ApplyBrush(true);
-    platform::Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
+  if (fills && strokes &&
+      std::all_of(rings.begin(), rings.end(), [](const auto& r) { return r.size() >= 3; })) {
+    // Outlines and interior in one call, so each pixel is painted once.
+    FillRings(rings, st_.poly_fill, true);
     return;
   }
-  if (fills) FillRings(rings, st_.poly_fill);
+  if (fills) FillRings(rings, st_.poly_fill, false);
   if (strokes) StrokeRings(rings, std::vector<bool>(rings.size(), closed));
 }
 
-// Even-odd fills go to the drawing layer as one polygon: the rings joined
-// through the first ring's first point, each joining edge run there and back
-// so that it adds nothing to the parity. Winding fills are scanned here.
-void Player::FillRings(const Rings& rings, int mode) {
-  std::size_t points = 0;
-  for (const auto& ring : rings) points += ring.size();
-  if (mode == kWinding || points > kLayerPolygonLimit) {
-    FillSpans(rings, mode == kWinding);
-    return;
-  }
+// The rings as one poly-polygon of the drawing layer under the fill mode;
+// rings of fewer than three points enclose nothing and are left out.
+void Player::FillRings(const Rings& rings, int mode, bool outline) {
   std::vector<POINT> pts;
-  POINT anchor{};
-  bool first = true;
+  std::vector<int> counts;
   for (const auto& ring : rings) {
     if (ring.size() < 3) continue;
-    const POINT start = ToPoint(ring[0]);
-    if (first) anchor = start;
     for (const DPoint& p : ring) pts.push_back(ToPoint(p));
-    pts.push_back(start);
-    if (!first) pts.push_back(anchor);
-    first = false;
+    counts.push_back(static_cast<int>(ring.size()));
   }
-  if (pts.size() < 3) return;
-  ApplyPen(false);
+  if (counts.empty()) return;
+  ApplyPen(outline);
   ApplyBrush(true);
-  platform::Polygon(dc_, pts.data(), static_cast<int>(pts.size()));
-}
-
-// Pixel centres strictly inside (non-zero winding, or odd crossings), row by
-// row within the clip, painted as one-row rectangles with the brush.
-void Player::FillSpans(const Rings& rings, bool winding) {
-  struct Edge {
-    double x0, y0, x1, y1;
-    int dir;
-  };
-  std::vector<Edge> edges;
-  IBox bounds{static_cast<long long>(kCoordLimit), static_cast<long long>(kCoordLimit),
-              static_cast<long long>(-kCoordLimit), static_cast<long long>(-kCoordLimit)};
-  for (const auto& ring : rings) {
-    if (ring.size() < 3) continue;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      DPoint p = ring[i], q = ring[(i + 1) % ring.size()];
-      p = {std::clamp(p.x, -kCoordLimit, kCoordLimit), std::clamp(p.y, -kCoordLimit, kCoordLimit)};
-      q = {std::clamp(q.x, -kCoordLimit, kCoordLimit), std::clamp(q.y, -kCoordLimit, kCoordLimit)};
-      if (!std::isfinite(p.x + p.y + q.x + q.y) || p.y == q.y) continue;
-      edges.push_back(p.y < q.y ? Edge{p.x, p.y, q.x, q.y, 1} : Edge{q.x, q.y, p.x, p.y, -1});
-      bounds.top = std::min(bounds.top, ToPixel(std::floor(std::min(p.y, q.y))));
-      bounds.bottom = std::max(bounds.bottom, ToPixel(std::ceil(std::max(p.y, q.y))) + 1);
-    }
-  }
-  const IBox clip = ClipBox();
-  const long long y0 = std::max(bounds.top, clip.top), y1 = std::min(bounds.bottom, clip.bottom);
-  if (edges.empty() || y0 >= y1) return;
-  ApplyPen(false);
-  ApplyBrush(true);
-  HBRUSH brush = dc_->brush;
-  // Edges by their top; a row looks only at the edges that cross it.
-  std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-  std::vector<const Edge*> active;
-  std::size_t next = 0;
-  std::vector<std::pair<double, int>> xs;
-  for (long long y = y0; y < y1; ++y) {
-    xs.clear();
-    const double yc = static_cast<double>(y);
-    while (next < edges.size() && edges[next].y0 <= yc) active.push_back(&edges[next++]);
-    active.erase(
-        std::remove_if(active.begin(), active.end(), [yc](const Edge* e) { return e->y1 <= yc; }),
-        active.end());
-    for (const Edge* e : active) {
-      xs.emplace_back(e->x0 + (yc - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir);
-    }
-    std::sort(xs.begin(), xs.end());
-    long long inside = 0;
-    for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
-      inside += winding ? xs[i].second : 1;
-      if (winding ? inside == 0 : inside % 2 == 0) continue;
-      const long long a = std::max(clip.left, static_cast<long long>(std::floor(xs[i].first)) + 1);
-      const long long b = std::min(clip.right, static_cast<long long>(std::ceil(xs[i + 1].first)));
-      if (a >= b) continue;
-      const RECT r{static_cast<LONG>(a), static_cast<LONG>(y), static_cast<LONG>(b),
-                   static_cast<LONG>(y + 1)};
-      FillRect(dc_, &r, brush);
-    }
-  }
+  platform::SetPolyFillMode(dc_, mode == kWinding ? WINDING : ALTERNATE);
+  platform::PolyPolygon(dc_, pts.data(), counts.data(), static_cast<int>(counts.size()));
 }
 
 void Player::StrokeRings(const Rings& rings, const std::vector<bool>& closed) {
@@ -1017,7 +942,7 @@ void Player::FinishPath(bool fill, bool stroke) {
   const bool fills = fill && BrushVisible(), strokes = stroke && PenVisible();
   if (!fills && !strokes) return;
   ApplyClip();
-  if (fills) FillRings(rings, st_.poly_fill);
+  if (fills) FillRings(rings, st_.poly_fill, false);
   if (strokes) StrokeRings(rings, closed);
 }
 

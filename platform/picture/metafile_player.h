@@ -225,8 +225,9 @@ class Player {
   HBRUSH MakeBrush(const BrushDesc& b);
   // Strokes and/or fills device rings: in a path they are added to it.
   void Draw(Rings rings, bool closed, bool fill, bool stroke);
-  void FillRings(const Rings& rings, int mode);
-  void FillSpans(const Rings& rings, bool winding);
+  // Fills device rings under a fill mode, with the pen's outlines when
+  // `outline`.
+  void FillRings(const Rings& rings, int mode, bool outline);
   void StrokeRings(const Rings& rings, const std::vector<bool>& closed);
   void FinishPath(bool fill, bool stroke);
   void AddToPath(const Rings& rings, bool closed);
@@ -277,7 +278,7 @@ class Player {
   // The context's own state, put back at the end.
   HGDIOBJ old_pen_, old_brush_, old_font_;
   COLORREF old_text_, old_bk_;
-  int old_bk_mode_, old_rop2_;
+  int old_bk_mode_, old_rop2_, old_poly_fill_;
   UINT old_align_;
   POINT old_origin_, old_pos_;
   bool old_has_clip_;

@@ -119,6 +119,85 @@ TEST(Tolerance, CatchesAPictureOutOfPlace) {
             0);
 }
 
+// ---- fill modes --------------------------------------------------------------
+
+// An enhanced polygon record (32-bit points) of the rings given; one ring is
+// a plain polygon, more are a poly-polygon.
+Words PolygonRecord(const std::vector<std::vector<POINT>>& rings) {
+  Words w{0, 0, 0, 0};
+  std::uint32_t total = 0;
+  for (const auto& r : rings) total += static_cast<std::uint32_t>(r.size());
+  if (rings.size() > 1) {
+    w.push_back(static_cast<std::uint32_t>(rings.size()));
+    w.push_back(total);
+    for (const auto& r : rings) w.push_back(static_cast<std::uint32_t>(r.size()));
+  } else {
+    w.push_back(total);
+  }
+  for (const auto& r : rings) {
+    for (const POINT& p : r) {
+      w.push_back(static_cast<std::uint32_t>(p.x));
+      w.push_back(static_cast<std::uint32_t>(p.y));
+    }
+  }
+  return Rec(rings.size() > 1 ? 8 : 3, w);
+}
+
+// The square (x0, y0)..(x0 + n, y0 + n), clockwise on the page, with
+// `per_side` points along each side.
+std::vector<POINT> Square(int x0, int y0, int n, int per_side = 1) {
+  std::vector<POINT> pts;
+  const POINT corners[4] = {{x0, y0}, {x0 + n, y0}, {x0 + n, y0 + n}, {x0, y0 + n}};
+  for (int c = 0; c < 4; ++c) {
+    const POINT a = corners[c], b = corners[(c + 1) % 4];
+    for (int i = 0; i < per_side; ++i) {
+      pts.push_back(POINT{a.x + (b.x - a.x) * i / per_side, a.y + (b.y - a.y) * i / per_side});
+    }
+  }
+  return pts;
+}
+
+// Both fill modes and polygons of any size go through the drawing layer's
+// one scan: a 10 x 10 square is columns and rows 10..19 whichever way it
+// comes; two overlapping squares of one orientation differ by the rule.
+TEST(FillMode, OneScanForBothRulesAndEverySize) {
+  constexpr std::uint32_t kNullPen = 0x80000008;
+  constexpr std::uint32_t kBlue = 0x0000FF;  // 0x00BBGGRR in the file: red
+  struct Case {
+    const char* name;
+    std::vector<std::vector<POINT>> rings;
+    int mode;
+    int count;  // red pixels
+  };
+  const Case cases[] = {
+      {"square, alternate", {Square(10, 10, 10)}, 1, 100},
+      {"square, winding", {Square(10, 10, 10)}, 2, 100},
+      {"square of 8000 points, alternate", {Square(10, 10, 10, 2000)}, 1, 100},
+      {"square of 8000 points, winding", {Square(10, 10, 10, 2000)}, 2, 100},
+      {"overlapping squares, alternate", {Square(10, 10, 10), Square(15, 15, 10)}, 1, 150},
+      {"overlapping squares, winding", {Square(10, 10, 10), Square(15, 15, 10)}, 2, 175},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image img = Play(Emf({Rec(37, {kNullPen}), Rec(39, {1, 0, kBlue, 0}), Rec(37, {1}),
+                                Rec(19, {static_cast<std::uint32_t>(c.mode)}),
+                                PolygonRecord(c.rings)}),
+                           100, 100);
+    int count = 0, left = 100, right = -1;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        if (img.At(x, y) != 0xFF0000u) continue;
+        ++count;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(right, c.rings.size() > 1 ? 24 : 19);
+  }
+}
+
 // ---- shapes libwmf does not draw rightly: probes ---------------------------
 
 struct Probe {

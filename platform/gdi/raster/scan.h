@@ -222,8 +222,6 @@ class EdgeTable {
         y = std::max<long long>(y, edges_[next].first - 1);
         continue;
       }
-      // The active list stays in crossing order from row to row, so an
-      // insertion sort has next to nothing to move.
       sort_active();
       // Spans of this row, stepping each edge on to the next row on the way.
       const bool ended = emit_row<kNonzero>(static_cast<int>(y), clip, emit);
@@ -248,8 +246,15 @@ class EdgeTable {
     return a;
   }
 
+  // The active list usually stays in crossing order from row to row, so an
+  // insertion sort has next to nothing to move. Edges that cross each other
+  // by the thousand (a star of many points) would make it quadratic: once the
+  // moves exceed a few per edge, the row is sorted outright, so a row never
+  // costs more than k log k for k crossings.
   void sort_active() {
-    for (std::size_t i = 1; i < active_.size(); ++i) {
+    const std::size_t n = active_.size();
+    std::size_t budget = 4 * n + 16;
+    for (std::size_t i = 1; i < n; ++i) {
       if (active_[i - 1].q <= active_[i].q) continue;
       const Active a = active_[i];
       std::size_t j = i;
@@ -258,6 +263,15 @@ class EdgeTable {
         --j;
       }
       active_[j] = a;
+      const std::size_t moved = i - j;
+      if (moved >= budget) {
+        // Crossings at the same column bound empty spans whatever their
+        // order, so an unstable sort paints the same pixels.
+        std::sort(active_.begin(), active_.end(),
+                  [](const Active& x, const Active& y) { return x.q < y.q; });
+        return;
+      }
+      budget -= moved;
     }
   }
 
