@@ -389,7 +389,8 @@ TEST(Coverage, PenWinsAndEveryPixelIsPaintedOnceUnderXor) {
     Polygon(xored.dc(), zigzag, 6);
     EXPECT_EQ(copy.Pixels(), xored.Pixels()) << "width " << w;
     // Overlapping polygons of one call: shared outline pixels still once.
-    const POINT rings[8] = {{4, 4}, {40, 4}, {40, 40}, {4, 40}, {20, 20}, {56, 20}, {56, 56}, {20, 56}};
+    const POINT rings[8] = {{4, 4},   {40, 4},  {40, 40}, {4, 40},
+                            {20, 20}, {56, 20}, {56, 56}, {20, 56}};
     const int counts[2] = {4, 4};
     for (Page* p : {&copy, &xored}) {
       p->Clear(kBlack);

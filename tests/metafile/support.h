@@ -90,7 +90,6 @@ inline Image Play(const std::vector<std::uint8_t>& bytes, int w, int h) {
 
 using Words = std::vector<std::uint32_t>;
 
-
 inline void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
@@ -117,7 +116,8 @@ struct Frame {
   std::int32_t dev_w = 100, dev_h = 100, mm_w = 10, mm_h = 10;
 };
 
-inline std::vector<std::uint8_t> Emf(const std::vector<Words>& records, Frame f = {}, bool end = true) {
+inline std::vector<std::uint8_t> Emf(const std::vector<Words>& records, Frame f = {},
+                                     bool end = true) {
   std::vector<std::uint8_t> b;
   for (std::uint32_t v : Words{1,
                                88,
@@ -155,7 +155,7 @@ inline std::vector<std::uint8_t> Emf(const std::vector<Words>& records, Frame f 
 // A placeable metafile of 1000 x 1000 units; records are words: function,
 // then parameters (the size is put in front).
 inline std::vector<std::uint8_t> Wmf(const std::vector<std::vector<std::uint16_t>>& records,
-                              std::uint16_t inch = 1000, std::int16_t right = 1000) {
+                                     std::uint16_t inch = 1000, std::int16_t right = 1000) {
   std::vector<std::uint8_t> b;
   Put32(b, 0x9AC6CDD7);
   for (int v : {0, 0, 0, int(right), 1000, int(inch), 0, 0, 0}) Put16(b, std::uint16_t(v));
@@ -167,6 +167,34 @@ inline std::vector<std::uint8_t> Wmf(const std::vector<std::vector<std::uint16_t
   Put32(b, 3);
   Put16(b, 0);
   return b;
+}
+
+// A bitmap record (stretch) around an information header and bits: the
+// source's top-left `src_w` x `src_h` onto (0, 0, dest_w, dest_h).
+inline Words StretchDib(Words info, Words bits, std::uint32_t usage = 0, std::uint32_t src_w = 4,
+                        std::uint32_t src_h = 4, std::uint32_t dest_w = 50,
+                        std::uint32_t dest_h = 50) {
+  const std::uint32_t off_bmi = 80, cb_bmi = 4 * info.size();
+  const std::uint32_t off_bits = off_bmi + cb_bmi, cb_bits = 4 * bits.size();
+  Words r = Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, src_w, src_h, off_bmi, cb_bmi, off_bits, cb_bits,
+                     usage, 0x00CC0020, dest_w, dest_h});
+  r.insert(r.end(), info.begin(), info.end());
+  r.insert(r.end(), bits.begin(), bits.end());
+  r[1] = 4 * r.size();
+  return r;
+}
+inline Words Info(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression = 0,
+                  std::uint32_t used = 0) {
+  return {40,
+          std::uint32_t(w),
+          std::uint32_t(h),
+          1u | (std::uint32_t{bits} << 16),
+          compression,
+          0,
+          0,
+          0,
+          used,
+          0};
 }
 
 // Block comparison: the pictures are cut into blocks of `block` pixels and

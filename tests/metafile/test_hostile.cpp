@@ -28,31 +28,6 @@ void Survive(const std::vector<std::uint8_t>& bytes) {
   picture::PlayMetafile(*mf, page.dc(), RECT{60, 40, -2000000000, -2000000000});
 }
 
-// A bitmap record (stretch) around an information header and bits.
-Words StretchDib(Words info, Words bits, std::uint32_t usage = 0) {
-  const std::uint32_t off_bmi = 80, cb_bmi = 4 * info.size();
-  const std::uint32_t off_bits = off_bmi + cb_bmi, cb_bits = 4 * bits.size();
-  Words r = Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 4, 4, off_bmi, cb_bmi, off_bits, cb_bits, usage,
-                     0x00CC0020, 50, 50});
-  r.insert(r.end(), info.begin(), info.end());
-  r.insert(r.end(), bits.begin(), bits.end());
-  r[1] = 4 * r.size();
-  return r;
-}
-Words Info(std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression = 0,
-           std::uint32_t used = 0) {
-  return {40,
-          std::uint32_t(w),
-          std::uint32_t(h),
-          1u | (std::uint32_t{bits} << 16),
-          compression,
-          0,
-          0,
-          0,
-          used,
-          0};
-}
-
 constexpr std::uint32_t kMax = 0xFFFFFFFF;
 
 struct Case {

@@ -1,11 +1,13 @@
 // The metafile player against pictures made by other programs: libuemf's
 // files rendered by libwmf (wmf2gd), the enhanced twin of each file against
-// the same reference, probes of the shapes libwmf draws wrongly, text
-// placement, sizes, recognition and the stretch into a target rectangle.
+// the same reference, the exact comparison with our own pictures, fill modes,
+// probes of the shapes libwmf draws wrongly, text placement, sizes,
+// recognition and the stretch into a target rectangle.
 // Set VEK_METAFILE_DUMP to a folder to keep our renderings as PNG files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/picture/metafile_player.h"
@@ -61,6 +63,95 @@ INSTANTIATE_TEST_SUITE_P(Samples, AgainstReference,
                                          Sample{"enhanced.wmf", "enhanced_ref.png"}),
                          [](const testing::TestParamInfo<Sample>& info) {
                            std::string n = info.param.file;
+                           for (char& c : n) c = c == '.' ? '_' : c;
+                           return n;
+                         });
+
+// ---- against our own pictures --------------------------------------------
+
+// Each sample as we draw it, kept in data/golden/ once it was checked against
+// the reference above and by eye, and compared exactly: a row or column lost
+// from a shape, or a colour one step off, fails. Text is left to the
+// comparison above, since its pixels follow the installed fonts. After a
+// deliberate change, VEK_METAFILE_GOLDEN=update rewrites the pictures.
+// Two one-row 16-bit bitmaps of 32 columns, each stretched to a band: grey
+// levels 0..31 in 5-5-5, and the same levels in the red and green fields of
+// 5-6-5 bit fields (green doubled and odd, so its sixth bit counts) with
+// blue falling. Every level's widening to eight bits shows.
+std::vector<std::uint8_t> DibRamps() {
+  auto row = [](bool bitfields) {
+    Words bits;
+    for (std::uint32_t x = 0; x < 32; x += 2) {
+      std::uint32_t pair = 0;
+      for (std::uint32_t v : {x, x + 1}) {
+        const std::uint32_t px =
+            bitfields ? (v << 11) | ((2 * v + 1) << 5) | (31 - v) : (v << 10) | (v << 5) | v;
+        pair |= px << (v == x ? 0 : 16);
+      }
+      bits.push_back(pair);
+    }
+    return bits;
+  };
+  Words info565 = Info(32, 1, 16, 3);
+  info565.insert(info565.end(), {0xF800, 0x07E0, 0x001F});
+  Words lower = StretchDib(info565, row(true), 0, 32, 1, 96, 8);
+  lower[7] = 10;  // the destination's top (type, size, bounds, left, top)
+  return Emf({StretchDib(Info(32, 1, 16), row(false), 0, 32, 1, 96, 8), lower});
+}
+
+struct Golden {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> bytes;
+};
+void PrintTo(const Golden& g, std::ostream* os) {
+  *os << g.name;
+}
+
+class AgainstGolden : public testing::TestWithParam<Golden> {};
+
+TEST_P(AgainstGolden, SamePixels) {
+  const Golden g = GetParam();
+  const Image ours = Play(g.bytes(), kW, kH);
+  std::string file = g.name;
+  for (char& c : file) c = c == '.' ? '_' : c;
+  const std::string path = DataPath("golden/" + file + ".png");
+  const char* mode = std::getenv("VEK_METAFILE_GOLDEN");
+  if (mode != nullptr && std::string(mode) == "update") WritePng(path, ours);
+  const Image golden = ReadPng(path);
+  ASSERT_EQ(golden.width, kW) << path;
+  ASSERT_EQ(golden.height, kH) << path;
+  int wrong = 0, first_x = -1, first_y = -1;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (ours.At(x, y) == golden.At(x, y)) continue;
+      if (wrong++ == 0) {
+        first_x = x;
+        first_y = y;
+      }
+    }
+  }
+  if (wrong != 0) Dump(file, ours);
+  EXPECT_EQ(wrong, 0) << "first at (" << first_x << ", " << first_y << ")";
+}
+
+std::function<std::vector<std::uint8_t>()> FileBytes(const char* name) {
+  return [name] { return ReadBytes(DataPath(name)); };
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, AgainstGolden,
+                         testing::Values(Golden{"shapes.emf", FileBytes("shapes.emf")},
+                                         Golden{"shapes.wmf", FileBytes("shapes.wmf")},
+                                         Golden{"clips.emf", FileBytes("clips.emf")},
+                                         Golden{"clips.wmf", FileBytes("clips.wmf")},
+                                         Golden{"brushes.emf", FileBytes("brushes.emf")},
+                                         Golden{"brushes.wmf", FileBytes("brushes.wmf")},
+                                         Golden{"enhanced.emf", FileBytes("enhanced.emf")},
+                                         Golden{"enhanced.wmf", FileBytes("enhanced.wmf")},
+                                         Golden{"curves.emf", FileBytes("curves.emf")},
+                                         Golden{"curves.wmf", FileBytes("curves.wmf")},
+                                         Golden{"ramps16.emf", DibRamps}),
+                         [](const testing::TestParamInfo<Golden>& info) {
+                           std::string n = info.param.name;
                            for (char& c : n) c = c == '.' ? '_' : c;
                            return n;
                          });
@@ -179,10 +270,10 @@ TEST(FillMode, OneScanForBothRulesAndEverySize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Image img = Play(Emf({Rec(37, {kNullPen}), Rec(39, {1, 0, kBlue, 0}), Rec(37, {1}),
-                                Rec(19, {static_cast<std::uint32_t>(c.mode)}),
-                                PolygonRecord(c.rings)}),
-                           100, 100);
+    const Image img =
+        Play(Emf({Rec(37, {kNullPen}), Rec(39, {1, 0, kBlue, 0}), Rec(37, {1}),
+                  Rec(19, {static_cast<std::uint32_t>(c.mode)}), PolygonRecord(c.rings)}),
+             100, 100);
     int count = 0, left = 100, right = -1;
     for (int y = 0; y < 100; ++y) {
       for (int x = 0; x < 100; ++x) {
