@@ -20,7 +20,7 @@
 #include "platform/gdi/raster/scan.h"
 #include "platform/gdi/raster/sink.h"
 #include "platform/gdi/raster/stroke.h"
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 #include "platform/gdi/raster/thin_path.h"
 
 namespace platform {
@@ -76,7 +76,7 @@ std::vector<StrokePiece>& scratch_pieces() {
   return pieces;
 }
 
-IPt device(const Surface& s, long long x, long long y) {
+IPt device(const Target& s, long long x, long long y) {
   return IPt{x + s.ox, y + s.oy};
 }
 
@@ -112,7 +112,7 @@ long long pen_reach(const PenSetup& pen) {
 // Runs `body(sink)` on the right sink for the context's raster operation
 // (see sink.h) and paints the result. `area` bounds the coverage.
 template <typename Body>
-BOOL with_sink(const Surface& s, const DeviceContext& dc, const PenSetup& pen, const Ink* brush,
+BOOL with_sink(const Target& s, const DeviceContext& dc, const PenSetup& pen, const Ink* brush,
                const Box& area, Body&& body) {
   const Ink* pen_ink = pen.none ? nullptr : &pen.ink;
   if (dc.rop2 == R2_COPYPEN) {
@@ -150,7 +150,7 @@ void cover_pen(Sink& sink, const PenSetup& pen, const IPt* pts, std::size_t n, b
 
 // An open path under the pen only. A single one-pixel segment and the
 // union of a wide stroke have distinct pixels and are painted straight away.
-BOOL draw_open_path(HDC dc, const Surface& s, const IPt* pts, std::size_t n) {
+BOOL draw_open_path(HDC dc, const Target& s, const IPt* pts, std::size_t n) {
   const PenSetup pen = pen_setup(*dc);
   if (pen.none) return TRUE;
   if (pen.thin) {
@@ -412,16 +412,16 @@ static BOOL LineTo_shape(HDC dc, int x, int y) {
   if (dc == nullptr) return FALSE;
   const POINT from = dc->pos;
   dc->pos = POINT{x, y};
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const IPt pts[2] = {device(s, from.x, from.y), device(s, x, y)};
   return draw_open_path(dc, s, pts, 2);
 }
 
 static BOOL Polyline_shape(HDC dc, const POINT* points, int count) {
   if (dc == nullptr || points == nullptr || count < 2) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   std::vector<IPt>& pts = scratch_points(count);
   for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
   return draw_open_path(dc, s, pts.data(), pts.size());
@@ -439,8 +439,8 @@ static BOOL PolyPolygon_shape(HDC dc, const POINT* points, const int* counts, in
     total += counts[i];
     if (total > INT32_MAX) return FALSE;
   }
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   std::vector<IPt>& pts = scratch_points(static_cast<int>(total));
   for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = device(s, points[i].x, points[i].y);
   const PenSetup pen = pen_setup(*dc);
@@ -481,8 +481,8 @@ static BOOL PolyPolygon_shape(HDC dc, const POINT* points, const int* counts, in
 
 static BOOL Rectangle_shape(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const IPt a = device(s, std::min(left, right), std::min(top, bottom));
   const IPt b = device(s, std::max(left, right), std::max(top, bottom));
   const PenSetup pen = pen_setup(*dc);
@@ -510,8 +510,8 @@ static BOOL Rectangle_shape(HDC dc, int left, int top, int right, int bottom) {
 
 static BOOL Ellipse_shape(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const IPt a = device(s, left, top), b = device(s, right, bottom);
   const DiscreteEllipse e(a.x, a.y, b.x, b.y);
   const PenSetup pen = pen_setup(*dc);
@@ -561,8 +561,8 @@ static BOOL Ellipse_shape(HDC dc, int left, int top, int right, int bottom) {
 static BOOL Arc_shape(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
                       int ye) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const PenSetup pen = pen_setup(*dc);
   if (pen.none) return TRUE;
   const IPt a = device(s, left, top), b = device(s, right, bottom);
@@ -588,8 +588,8 @@ static BOOL Arc_shape(HDC dc, int left, int top, int right, int bottom, int xs, 
 static BOOL Pie_shape(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
                       int ye) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const PenSetup pen = pen_setup(*dc);
   Ink brush;
   const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
@@ -664,8 +664,8 @@ BOOL FloodFill(HDC dc, int x, int y, COLORREF border) {
 
 BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {
   if (dc == nullptr || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE)) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const long long dx = static_cast<long long>(x) + s.ox, dy = static_cast<long long>(y) + s.oy;
   if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) return FALSE;
   const std::uint32_t target = ColorToPixel(color & 0xFFFFFF);

@@ -172,24 +172,23 @@ void Player::Polygon(const std::vector<DPoint>& pts) {
   Draw({std::move(ring)}, true, true, true);
 }
 
-void Player::PolyPolygon(const std::vector<std::vector<DPoint>>& polys) {
+Rings Player::ToDevice(const Rings& logical) const {
   Rings rings;
-  for (const auto& poly : polys) {
-    std::vector<DPoint> ring;
-    for (const DPoint& p : poly) ring.push_back(ToDevice(p));
-    rings.push_back(std::move(ring));
+  rings.reserve(logical.size());
+  for (const auto& figure : logical) {
+    std::vector<DPoint>& ring = rings.emplace_back();
+    ring.reserve(figure.size());
+    for (const DPoint& p : figure) ring.push_back(ToDevice(p));
   }
-  Draw(std::move(rings), true, true, true);
+  return rings;
 }
 
-void Player::PolyPolyline(const std::vector<std::vector<DPoint>>& lines) {
-  Rings rings;
-  for (const auto& line : lines) {
-    std::vector<DPoint> ring;
-    for (const DPoint& p : line) ring.push_back(ToDevice(p));
-    rings.push_back(std::move(ring));
-  }
-  Draw(std::move(rings), false, false, true);
+void Player::PolyPolygon(const Rings& polys) {
+  Draw(ToDevice(polys), true, true, true);
+}
+
+void Player::PolyPolyline(const Rings& lines) {
+  Draw(ToDevice(lines), false, false, true);
 }
 
 // Cubic segments: start point, then three points per segment (the start is

@@ -169,7 +169,7 @@ double Player::Scale() const {
   return std::sqrt(std::fabs(to_device_.Det()));
 }
 
-// ===== 3. States and objects ================================================
+// ===== 3. Saved states and selection =======================================
 
 void Player::SaveState() {
   saved_states_.Save(state_);

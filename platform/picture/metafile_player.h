@@ -84,8 +84,8 @@ class Player {
   void LineTo(DPoint p);
   void Polyline(const std::vector<DPoint>& pts, bool from_current);
   void Polygon(const std::vector<DPoint>& pts);
-  void PolyPolygon(const std::vector<std::vector<DPoint>>& rings);
-  void PolyPolyline(const std::vector<std::vector<DPoint>>& lines);
+  void PolyPolygon(const Rings& rings);
+  void PolyPolyline(const Rings& lines);
   void PolyBezier(const std::vector<DPoint>& pts, bool from_current);
   void Rectangle(DBox box);
   void RoundRect(DBox box, double corner_w, double corner_h);
@@ -135,6 +135,7 @@ class Player {
  private:
   void Remap();
   DPoint ToDevice(DPoint p) const { return to_device_.Apply(p); }
+  Rings ToDevice(const Rings& logical) const;
   double Scale() const;
   std::vector<DPoint> Flatten(DBox box, double t0, double sweep) const;
   std::vector<DPoint> RoundRectRing(DBox box, double w, double h) const;

@@ -335,8 +335,10 @@ TEST(Polygon, BothFillRulesMatchTheCentresInside) {
     const char* name;
     const std::vector<POINT>* pts;
     std::vector<int> counts;
+    int page_width = 64;  // wider: fewer crossings than columns, sorted otherwise
   };
   const Case cases[] = {{"tangle", &tangle, {600}},
+                        {"tangle on a wide page", &tangle, {600}, 1024},
                         {"tangle in three", &tangle, {200, 300, 100}},
                         {"star", &star, {5}},
                         {"holed, same turn", &holed, {4, 4}},
@@ -344,7 +346,7 @@ TEST(Polygon, BothFillRulesMatchTheCentresInside) {
   for (const Case& c : cases) {
     for (int mode : {ALTERNATE, WINDING}) {
       SCOPED_TRACE(std::string(c.name) + (mode == WINDING ? ", winding" : ", alternate"));
-      Page page(64, 64);
+      Page page(c.page_width, 64);
       page.Pen(static_cast<HPEN>(GetStockObject(NULL_PEN)));
       page.Brush(CreateSolidBrush(kBlue));
       EXPECT_EQ(SetPolyFillMode(page.dc(), mode), ALTERNATE);
@@ -353,7 +355,7 @@ TEST(Polygon, BothFillRulesMatchTheCentresInside) {
                               static_cast<int>(c.counts.size())));
       int wrong = 0;
       for (int y = 0; y < 64; ++y) {
-        for (int x = 0; x < 64; ++x) {
+        for (int x = 0; x < c.page_width; ++x) {
           const bool inside = CentreInside(*c.pts, c.counts, x, y, mode == WINDING);
           wrong += inside != (page.ColorAt(x, y) == kBlue);
         }
