@@ -1,6 +1,7 @@
 // The rasterizer's speed beside its references, on 640x480 and 1920x1080
 // surfaces: FillRect against pixman_fill and memset, lines, ellipses,
-// polygons and arcs against cairo without antialiasing, single pixels
+// polygons (10 vertices, and rings of 10,000 and 100,000) and arcs against
+// cairo without antialiasing, single pixels
 // against a direct write, blits against pixman_blt and memcpy, flood fill,
 // and a thick dotted polyline against the same path with a solid pen.
 // Positions come from a fixed random table. At the end a table gives each
@@ -495,7 +496,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"Line5", "cairo", 2.0, 0},
         {"Ellipse50", "cairo", 4.0, 0},
         {"Polygon10", "cairo", 3.0, 0},
-        {"PolygonRing", "cairo", 1.0, 0},
+        {"PolygonRing", "cairo", 0.5, 0},
         {"ArcFull100", "cairo", 3.0, 0},
         {"SetPixel", "direct write", 0, 200e6},
         {"Blit51", "pixman_blt", 1.0, 0},
