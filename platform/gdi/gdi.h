@@ -184,6 +184,8 @@ constexpr UINT TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24;
 // Raster operations (SetROP2).
 constexpr int R2_BLACK = 1, R2_NOTXORPEN = 10, R2_XORPEN = 7, R2_COPYPEN = 13, R2_WHITE = 16;
 constexpr int OPAQUE = 2, TRANSPARENT = 1;
+// Polygon fill rules (SetPolyFillMode): even-odd, or nonzero winding.
+constexpr int ALTERNATE = 1, WINDING = 2;
 
 }  // namespace platform
 
@@ -197,6 +199,7 @@ struct vek_dc {
   platform::COLORREF bk_color = 0xFFFFFF;
   int bk_mode = platform::OPAQUE;
   int rop2 = platform::R2_COPYPEN;
+  int poly_fill_mode = platform::ALTERNATE;
   bool has_clip = false;
   platform::RECT clip{0, 0, 0, 0};  // device coordinates, when has_clip
   platform::POINT origin{0, 0};     // viewport origin: device = logical + origin
@@ -223,6 +226,8 @@ COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int SetROP2(HDC dc, int rop2);
 int GetROP2(HDC dc);
+int SetPolyFillMode(HDC dc, int mode);  // ALTERNATE or WINDING; returns the previous, 0 if refused
+int GetPolyFillMode(HDC dc);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 constexpr int NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3, RGN_ERROR = 0;
@@ -241,7 +246,13 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* position);
 
 BOOL LineTo(HDC dc, int x, int y);
 BOOL Polyline(HDC dc, const POINT* points, int count);
-BOOL Polygon(HDC dc, const POINT* points, int count);  // even-odd interior
+// Interiors follow the context's fill mode (even-odd by default); a pixel is
+// inside when its centre is strictly inside.
+BOOL Polygon(HDC dc, const POINT* points, int count);
+// Several closed polygons in one call, `counts[i]` points each (at least 2):
+// one interior under the fill mode, each polygon outlined with the pen, and
+// every pixel painted once.
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons);
 // Outline through columns left and right, rows top and bottom (inclusive box).
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 // Ellipse/Arc/Pie boxes are inclusive: a box (x-rx, y-ry, x+rx, y+ry) is the
