@@ -432,8 +432,13 @@ class FileDialog : public DialogFrame {
         problem_ = "The folder does not exist.";
         return;
       }
-      if (exists && request_.confirm_overwrite && !confirming_) {
-        problem_ = "The file already exists. Press OK again to replace it.";
+      // The question is about the file the caller writes (an extension added).
+      const std::string written = WrittenAs(request_, path);
+      const bool taken = written == path ? exists : ::stat(written.c_str(), &st) == 0;
+      if (taken && request_.confirm_overwrite && !confirming_) {
+        problem_ = written == path ? std::string("The file")
+                                   : written.substr(written.rfind('/') + 1);
+        problem_ += " already exists. Press OK again to replace it.";
         confirming_ = true;
         return;
       }
