@@ -314,6 +314,19 @@ TEST_F(SaveAsPdf, WritesTheDocumentToTheFile) {
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"page.pdf"});
 }
 
+// A printed title is read as all text is: UTF-8 or Windows-1252.
+TEST_F(SaveAsPdf, TitlesInUtf8AndWindows1252PrintTheSameWords) {
+  ::setenv("CUPS_SERVER", (dir_ / "no-server.sock").c_str(), 1);
+  for (const char* title : {"Caf\xC3\xA9 \xE2\x82\xAC" "5", "Caf\xE9 \x80" "5"}) {
+    const std::string pdf = dir_ / "title.pdf";
+    vektest::answer_dialog(pdf.c_str());
+    printimage(title, 2.0, 0.75, 0.75, 0, 0, 9, 9, true, nullptr);
+    std::string text;
+    ASSERT_TRUE(Poppler("pdftotext '" + pdf + "' -", &text));
+    EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC" "5"), std::string::npos) << text;
+  }
+}
+
 // The document itself, before any print path has rounded it: the title's
 // cell at (450, 450) and the picture at (450, 600), or at (450, 450) without
 // a title, 4200 by 2800 printer pixels exactly.
