@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -53,7 +54,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& out,
   ::dup2(fd, 1);
   ::dup2(null, 2);
   ::dup2(null, 0);
-  ::execvp(args[0], args.data());
+  ::execvpe(args[0], args.data(), envp.data());
   ::_exit(127);
 }
 
@@ -157,14 +158,22 @@ TEST_F(PrivateSoundServer, SoundPlaysASquareWaveUntilNosound) {
       15000))
       << "the tone went on after nosound()";
 
+  // The period is the median distance between rising edges: a gap in the
+  // stream (a loaded machine may starve the player now and then) gives a
+  // few long intervals, not a different median.
   const std::vector<std::int16_t> r = Recording();
   const Sounding s = Loud(r);
-  int crossings = 0;
+  std::vector<std::size_t> periods;
+  std::size_t last_rise = 0;
   for (std::size_t i = s.first + 1; i <= s.last; ++i) {
-    crossings += (r[i - 1] < 0) != (r[i] < 0);
+    if (r[i - 1] < -1000 && r[i] > 1000) {
+      if (last_rise != 0) periods.push_back(i - last_rise);
+      last_rise = i;
+    }
   }
-  const double seconds = static_cast<double>(s.last - s.first) / kRate;
-  EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 440.0 * 0.03);
+  ASSERT_GT(periods.size(), 100u);
+  std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+  EXPECT_NEAR(static_cast<double>(kRate) / periods[periods.size() / 2], 440.0, 440.0 * 0.03);
 }
 
 // No server answering: sound() and nosound() return and say nothing.

@@ -547,7 +547,7 @@ void ModelText(std::vector<std::uint32_t>& px, int width, FontFace& face, const 
   std::uint32_t fg = ColorToPixel(fg_color);
   int pen = 0;
   for (int i = 0; i < n; ++i) {
-    const font::Glyph& g = face.glyph(static_cast<unsigned char>(text[i]));
+    const font::Glyph& g = face.glyph(font::Cp1252ToUnicode(static_cast<unsigned char>(text[i])));
     for (int r = 0; r < g.rows; ++r)
       for (int c = 0; c < g.width; ++c) {
         int qx = ox + pen + g.left + c, qy = oy - g.top + r;
