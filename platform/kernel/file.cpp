@@ -81,9 +81,12 @@ HANDLE Adopt(int fd) {
 }
 
 }  // namespace
+}  // namespace platform
 
-HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security, DWORD disposition,
-                   DWORD flags, HANDLE template_file) {
+// Programs open files too, so CreateFileA is global (winvek_kernel.h).
+HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t share, void* security,
+                   std::uint32_t disposition, std::uint32_t flags, HANDLE template_file) {
+  using platform::Fail;
   if (name == nullptr || *name == '\0') return Fail(ENOENT);
   int oflags = O_CLOEXEC | O_NONBLOCK;
   const bool reads = (access & GENERIC_READ) != 0;
@@ -109,8 +112,10 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security, 
   }
   const int fd = ::open(name, oflags, 0666);
   if (fd < 0) return Fail(errno);
-  return Adopt(fd);
+  return platform::Adopt(fd);
 }
+
+namespace platform {
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) {
   if (read != nullptr) *read = 0;

@@ -18,6 +18,7 @@ namespace platform {
 // CreateFileA (declared in winvek_kernel.h): INVALID_HANDLE_VALUE on
 // failure, with the last error set. The share mode and the flags are
 // accepted and have no effect. Close with CloseHandle.
+using ::CreateFileA;
 // Reads up to `bytes`; *read is 0 at the end of the file (and TRUE returned).
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* read, void* overlapped);
 // Writes all `bytes` unless the device fails; *written says how many did.
