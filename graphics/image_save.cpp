@@ -21,11 +21,23 @@ std::string SaveDialogName(std::string chosen) {
   return chosen;
 }
 
-std::optional<std::string> AskSaveName() {
+// The bitmap entry first, then the other formats a name can ask for. JPEG
+// is offered as .jpg only: the name rule above makes "a.jpeg" a bitmap
+// file "a.jpeg.BMP".
+dialog::FileRequest SaveRequest() {
   dialog::FileRequest request;
   request.mode = dialog::FileMode::Save;
-  request.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}}};
+  request.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}},
+                     {"PNG pictures (*.png)", {"*.PNG"}},
+                     {"JPEG pictures (*.jpg)", {"*.JPG"}},
+                     {"GIF pictures (*.gif)", {"*.GIF"}}};
   request.confirm_overwrite = true;
+  request.written_as = SaveDialogName;
+  return request;
+}
+
+std::optional<std::string> AskSaveName() {
+  const dialog::FileRequest request = SaveRequest();
   std::optional<std::string> chosen = dialog::AskFile(request);
   if (!chosen) return std::nullopt;
   return SaveDialogName(std::move(*chosen));

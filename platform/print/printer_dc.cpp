@@ -28,24 +28,6 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
   return CAIRO_STATUS_SUCCESS;
 }
 
-std::string Utf8FromCp1252(std::string_view text) {
-  std::string out;
-  for (const unsigned char byte : text) {
-    const char32_t c = Cp1252ToUnicode(byte);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // cairo gives every page a transparency group, although nothing on ours is
 // transparent. PostScript drivers (Ghostscript's ps2write in CUPS) turn a
 // page with such a group into one bitmap of the whole sheet at the printer's
@@ -73,6 +55,7 @@ struct PrinterDC::State {
   PageSetup page;
   std::string name;  // the document's, also the job's
   std::string pdf;
+  int job = 0;  // the print server's number once spooled
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   bool finished = false;
@@ -90,12 +73,12 @@ struct PrinterDC::State {
 PrinterDC::PrinterDC(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PrinterDC::~PrinterDC() = default;
 
-std::unique_ptr<PrinterDC> PrinterDC::Create(const Target& target, std::string* error) {
+std::unique_ptr<PrinterDC> PrinterDC::Create(const Target& target) {
   auto state = std::make_unique<State>();
   state->target = target;
   if (target.printer.empty()) {
     state->page = SystemPaper();
-  } else if (!QueryPrinter(target.printer, &state->page, error)) {
+  } else if (!QueryPrinter(target.printer, &state->page)) {
     return nullptr;
   }
   return std::unique_ptr<PrinterDC>(new PrinterDC(std::move(state)));
@@ -151,7 +134,7 @@ BOOL PrinterDC::TextOutA(int x, int y, std::string_view text) {
   cairo_font_extents(s.cr, &extents);
   cairo_set_source_rgb(s.cr, 0, 0, 0);
   cairo_move_to(s.cr, x, y + extents.ascent);
-  cairo_show_text(s.cr, Utf8FromCp1252(text).c_str());
+  cairo_show_text(s.cr, TextToUtf8(text).c_str());
   cairo_restore(s.cr);
   return s.ok() ? TRUE : FALSE;
 }
@@ -215,18 +198,34 @@ int PrinterDC::EndDoc() {
   return s.finished ? 1 : 0;
 }
 
-bool PrinterDC::Spool(std::string* error) {
+bool PrinterDC::Spool() {
   State& s = *state_;
   if (!s.finished) {
-    *error = "The document could not be made";
+    SetLastErrorReason(ERROR_WRITE_FAULT, "The document could not be made");
     return false;
   }
   if (s.target.printer.empty()) {
-    if (WriteFileAtomic(s.target.pdf_path, s.pdf)) return true;
-    *error = LastErrorReason();
-    return false;
+    return WriteFileAtomic(s.target.pdf_path, s.pdf);  // the reason is the last error
   }
-  return SubmitPdf(s.target.printer, s.pdf, s.name, error);
+  return SubmitPdf(s.target.printer, s.pdf, s.name, &s.job);
+}
+
+std::optional<std::string> PrinterDC::HeldNotice() const {
+  const State& s = *state_;
+  if (s.target.printer.empty() || s.job <= 0) return std::nullopt;
+  const std::optional<PrinterStatus> status = QueryStatus(s.target.printer);
+  if (!status || status->state != PrinterStatus::State::kStopped) return std::nullopt;
+  std::string notice = "The printer \"" + s.target.printer + "\" is stopped";
+  notice += status->message.empty() ? "." : ": " + status->message + ".";
+  const std::optional<bool> waits = JobWaits(s.job);
+  if (!waits) {
+    notice += " The page was sent to its queue.";
+  } else if (*waits) {
+    notice += " The page waits in its queue and prints when the printer is started again.";
+  } else {
+    notice += " The page is no longer in its queue; print it again once the printer works.";
+  }
+  return notice;
 }
 
 }  // namespace platform::print

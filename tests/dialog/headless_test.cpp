@@ -54,7 +54,7 @@ TEST(HeadlessDialog, WithNoAnswerTheDialogIsCancelledWithOneLine) {
 }
 
 TEST(HeadlessDialog, ThePrintDialogsEntries) {
-  const std::vector<std::string> printers{"PDF", "Office"};
+  const std::vector<PrinterRow> printers{{"PDF", "idle"}, {"Office", "stopped: no paper"}};
   struct Case {
     const char* what;
     std::function<void()> answer;
@@ -65,12 +65,16 @@ TEST(HeadlessDialog, ThePrintDialogsEntries) {
       {"a printer", [] { vektest::choose_printer("Office"); }, PrintChoice{"Office", ""}, false},
       {"a path saves as PDF", [] { vektest::answer_dialog("/tmp/p.pdf"); },
        PrintChoice{"", "/tmp/p.pdf"}, false},
+      {"a path without the extension gets it", [] { vektest::answer_dialog("/tmp/p"); },
+       PrintChoice{"", "/tmp/p.pdf"}, false},
+      {"an extension in capitals is kept", [] { vektest::answer_dialog("/tmp/P.PDF"); },
+       PrintChoice{"", "/tmp/P.PDF"}, false},
       {"the entry, then its save dialog",
        [] {
          vektest::choose_printer("Save as PDF...");
-         vektest::answer_dialog("/tmp/q.pdf");
+         vektest::answer_dialog("/tmp/q.pdf.old");
        },
-       PrintChoice{"", "/tmp/q.pdf"}, false},
+       PrintChoice{"", "/tmp/q.pdf.old.pdf"}, false},
       {"the entry, its save dialog cancelled",
        [] {
          vektest::choose_printer("Save as PDF...");

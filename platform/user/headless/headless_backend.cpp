@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/font/code_page.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/frame_metrics.h"
 #include "platform/user/headless/headless.h"
@@ -151,7 +152,8 @@ class HeadlessBackend : public Backend {
     }
   }
   void message_box(const char* text, const char* caption) override {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    // A terminal reads UTF-8, whichever way the program wrote its text.
+    std::fprintf(stderr, "%s: %s\n", TextToUtf8(caption).c_str(), TextToUtf8(text).c_str());
     std::fflush(stderr);
   }
 };

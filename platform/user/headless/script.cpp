@@ -82,40 +82,22 @@ InputEvent KeyForCharacter(unsigned char c) {
   return e;
 }
 
-// Script text is UTF-8; windows take Windows-1252 bytes (the euro sign is
-// 0x80). Bytes that are not UTF-8 are taken as they are, so a script file
-// written in the code page itself works too.
+// Script text is read as the library reads all text (UTF-8 when it is
+// valid UTF-8 with a multi-byte sequence, else Windows-1252, unless
+// VEK_TEXT_ENCODING says), so a script file written in the code page itself
+// works too; keys carry Windows-1252 codes (the euro sign is 0x80).
 // Appends to `out`; false with `why` set for a character the code page lacks.
-bool ToCodePage(std::string_view utf8, std::string* out, std::string* why) {
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    int len = b < 0x80             ? 1
-              : (b & 0xE0) == 0xC0 ? 2
-              : (b & 0xF0) == 0xE0 ? 3
-              : (b & 0xF8) == 0xF0 ? 4
-                                   : 0;
-    bool valid = len > 0 && i + len <= utf8.size();
-    unsigned cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; valid && k < len; ++k) {
-      const auto cont = static_cast<unsigned char>(utf8[i + k]);
-      valid = (cont & 0xC0) == 0x80;
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    if (!valid) {
-      out->push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
+bool ToCodePage(std::string_view text, std::string* out, std::string* why) {
+  for (const char32_t cp : ReadText(text)) {
     const std::optional<unsigned char> byte = UnicodeToCp1252(cp);
     if (!byte) {
       char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", cp);
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
       *why = std::string("character ") + code +
                " cannot be typed (only characters of Windows-1252 can)";
       return false;
     }
     out->push_back(static_cast<char>(*byte));
-    i += len;
   }
   return true;
 }
