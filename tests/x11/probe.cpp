@@ -69,7 +69,8 @@ void DrawIn(int window, int i) {
 int Draw(int count) {
   std::signal(SIGUSR1, [](int) { g_stop = 1; });
   std::vector<int> windows;
-  for (int k = 0; k < count; ++k) windows.push_back(initwindow(320, 240, "Probe draw", 20 * k, 20 * k, false, false));
+  for (int k = 0; k < count; ++k)
+    windows.push_back(initwindow(320, 240, "Probe draw", 20 * k, 20 * k, false, false));
   for (int n : windows) DrawIn(n, 0);
   std::printf("ready\n");
   std::fflush(stdout);

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <string>
 
 #include "tests/x11/testkit.h"
@@ -34,19 +35,30 @@ TEST(X11Server, WindowsPastTheClientLimitAreRefusedWithMinusOne) {
   EXPECT_EQ(probe.wait(20000), 0);
 }
 
+// Runs `probe <mode> <windows>` on a server of its own, kills the server
+// once the probe is ready, and hands the probe to `then`.
+void KillServerUnder(const char* mode, const char* windows,
+                     const std::function<void(Child&)>& then) {
+  XServer own;
+  ASSERT_TRUE(own.ok());
+  Child probe({HelperPath("x11_probe"), mode, windows}, {"DISPLAY=" + own.display()});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 20000)) << windows;
+  ASSERT_EQ(line, "ready") << windows;
+  own.kill_server();
+  then(probe);
+}
+
 TEST(X11Server, DrawingGoesOnWhenTheServerDies) {
   for (const char* windows : {"1", "8"}) {
-    XServer own;
-    ASSERT_TRUE(own.ok());
-    Child probe({HelperPath("x11_probe"), "draw", windows}, {"DISPLAY=" + own.display()});
-    std::string line;
-    ASSERT_TRUE(probe.read_line(line, 20000)) << windows;
-    ASSERT_EQ(line, "ready") << windows;
-    own.kill_server();
-    ::kill(probe.pid(), SIGUSR1);
-    ASSERT_TRUE(probe.read_line(line, 20000)) << windows << " windows, status " << probe.wait(5000);
-    EXPECT_EQ(line, "survived 1") << windows;
-    EXPECT_EQ(probe.wait(20000), 0) << windows;
+    KillServerUnder("draw", windows, [&](Child& probe) {
+      ::kill(probe.pid(), SIGUSR1);
+      std::string line;
+      ASSERT_TRUE(probe.read_line(line, 20000))
+          << windows << " windows, status " << probe.wait(5000);
+      EXPECT_EQ(line, "survived 1") << windows;
+      EXPECT_EQ(probe.wait(20000), 0) << windows;
+    });
   }
 }
 
@@ -54,15 +66,11 @@ TEST(X11Server, LossOfTheServerClosesWindowsWithTheCloseFlag) {
   // The program waits in getch on a desktop that has gone: the loss is a
   // close request, and the close flag ends the program with status 0.
   for (const char* windows : {"1", "8"}) {
-    XServer own;
-    ASSERT_TRUE(own.ok());
-    Child probe({HelperPath("x11_probe"), "wait", windows}, {"DISPLAY=" + own.display()});
-    std::string line;
-    ASSERT_TRUE(probe.read_line(line, 20000)) << windows;
-    ASSERT_EQ(line, "ready") << windows;
-    own.kill_server();
-    EXPECT_EQ(probe.wait(20000), 0) << windows;
-    EXPECT_FALSE(probe.read_line(line, 100)) << windows << ": " << line;
+    KillServerUnder("wait", windows, [&](Child& probe) {
+      EXPECT_EQ(probe.wait(20000), 0) << windows;
+      std::string line;
+      EXPECT_FALSE(probe.read_line(line, 100)) << windows << ": " << line;
+    });
   }
 }
 

@@ -154,8 +154,8 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out, int timeo
 
 // ---- XServer --------------------------------------------------------------------------
 XServer::XServer(bool with_wm, const std::vector<std::string>& options) {
-  std::vector<std::string> argv{"Xvfb",        "-displayfd", "1",         "-screen", "0",
-                                "1024x768x24", "-nolisten",  "tcp",       "-noreset"};
+  std::vector<std::string> argv{"Xvfb",        "-displayfd", "1",   "-screen", "0",
+                                "1024x768x24", "-nolisten",  "tcp", "-noreset"};
   argv.insert(argv.end(), options.begin(), options.end());
   xvfb_ = std::make_unique<Child>(argv);
   std::string number;

@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
@@ -56,12 +56,11 @@ void MarkExiting() {
 }
 
 // Xlib calls this (per Display, once) from inside the call that found the
-// connection broken. It has released the Display's lock before calling
-// (unless that call keeps it through a predicate scan, when both steps are
-// skipped alike), and that call releases it again on its way out: taking it
-// back here keeps the two balanced. Returning instead of exiting keeps the
-// process alive; the window thread makes the switch to the no-screen state
-// once it is out of Xlib.
+// connection broken. It has released the Display's lock before calling,
+// and that call releases it again on its way out: taking it back here keeps
+// the two balanced. No other lock is taken here (Xlib's is held); the window
+// thread makes the switch to the no-screen state once it is out of Xlib.
+// Returning instead of exiting keeps the process alive.
 void OnConnectionLost(Display* dpy, void* data) {
   static_cast<Connection*>(data)->dead.store(true);
   g_lost.store(true);
