@@ -13,7 +13,7 @@ BUILD ?= build
 
 FUZZ_TIME ?= 60
 
-.PHONY: all deps build demo test test-release test-asan test-tsan bench install clean fuzz
+.PHONY: all deps build demo test test-release test-asan test-tsan test-stress bench install clean fuzz
 
 all: build
 
@@ -51,6 +51,21 @@ test-tsan: deps
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L "threading|fuzz"
+
+# The timing-sensitive labels STRESS_RUNS times in a row on the release
+# build, beside stress-ng keeping every core busy: no test may depend on the
+# machine's speed. Ends with the count of failed runs; fails if any did.
+STRESS_RUNS ?= 5
+STRESS_LABELS ?= threading|x11|install
+test-stress: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+	@stress-ng --cpu $(JOBS) --quiet & load=$$!; failed=0; \
+	for run in $$(seq $(STRESS_RUNS)); do \
+	  echo "== test-stress: run $$run of $(STRESS_RUNS), labels $(STRESS_LABELS)"; \
+	  (cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 900 -L "$(STRESS_LABELS)") \
+	    || failed=$$((failed + 1)); \
+	done; kill $$load; wait $$load 2>/dev/null; \
+	echo "test-stress: $$failed of $(STRESS_RUNS) runs failed"; [ $$failed -eq 0 ]
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done

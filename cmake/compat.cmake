@@ -10,6 +10,14 @@ set_target_properties(vek_compat PROPERTIES CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_sources(vek PRIVATE $<TARGET_OBJECTS:vek_compat>)
 target_sources(vek_shared PRIVATE $<TARGET_OBJECTS:vek_compat>)
+# dos.h's tone plays through libpulse-simple where it was found.
+if(PULSE_SIMPLE_FOUND)
+  target_compile_definitions(vek_compat PRIVATE VEK_HAVE_PULSE=1)
+  target_link_libraries(vek_compat PRIVATE PkgConfig::PULSE_SIMPLE)
+  target_link_libraries(vek PUBLIC "$<BUILD_INTERFACE:PkgConfig::PULSE_SIMPLE>"
+    "$<INSTALL_INTERFACE:${PULSE_SIMPLE_LIBRARIES}>")
+  target_link_libraries(vek_shared PRIVATE PkgConfig::PULSE_SIMPLE)
+endif()
 # The shared library exports what its export map lists: every entry point of
 # the compatibility layer is named vek_c_<name>, so one pattern adds them all.
 set(_vek_map ${CMAKE_BINARY_DIR}/graphics/vek.map)

@@ -38,6 +38,9 @@ if(TARGET vek_print)
   string(APPEND VEK_PC_REQUIRES " cairo cairo-pdf")
   string(APPEND VEK_PC_LIBS " -lcups")
 endif()
+if(PULSE_SIMPLE_FOUND)
+  string(APPEND VEK_PC_REQUIRES " libpulse-simple")
+endif()
 
 file(WRITE ${CMAKE_BINARY_DIR}/vek.pc.in [=[
 prefix=${pcfiledir}/../..

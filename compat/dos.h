@@ -1,7 +1,8 @@
 /* dos.h: the DOS services old programs call: delay, sleep, sound and
  * nosound, and int86 for the mouse service (interrupt 0x33) and the
  * keyboard service (interrupt 0x16), answered from the current window.
- * sound and nosound are silent: the library makes no sound.
+ * sound plays a square wave of its frequency through the desktop's sound
+ * server until nosound; without one it is silent.
  * Depends on vek_compat.h. */
 #ifndef VEK_COMPAT_DOS_H
 #define VEK_COMPAT_DOS_H

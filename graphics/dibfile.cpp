@@ -1,9 +1,9 @@
-// Bitmap files: a packed DIB saved as a bitmap file (written to a temporary
-// file beside the target and renamed over it, so that a failed save leaves
-// the old file whole), read back from an open file or by name, and freed.
+// Bitmap files: a packed DIB saved as a bitmap file (by the one bitmap-file
+// writer, which replaces the old file only when complete), read back from an
+// open file or by name, and freed.
 // Depends on winvek.h, the hub (the library's error box), dibutil (the
 // colour-table rules) and the platform layer (the DIB reader, files and
-// memory, cursors).
+// memory, cursors, the picture writers).
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "platform/gdi/dib.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/kernel.h"
+#include "platform/picture/encode/encode.h"
 #include "platform/user/user.h"
 
 namespace {
@@ -43,21 +44,6 @@ class OpenFile {
  private:
   HANDLE file_;
 };
-
-// Writes all n bytes in pieces that a DWORD counts; false on any shortfall.
-bool write_all(HANDLE file, const char* data, std::uint64_t n, bool* wrote_nothing) {
-  constexpr std::uint64_t kPiece = 1u << 30;
-  std::uint64_t done = 0;
-  while (done < n) {
-    const auto piece = static_cast<p::DWORD>(std::min(kPiece, n - done));
-    p::DWORD written = 0;
-    const bool ok = p::WriteFile(file, data + done, piece, &written, nullptr) != 0;
-    done += written;
-    if (!ok || written != piece) break;
-  }
-  *wrote_nothing = done == 0 && n != 0;
-  return done == n;
-}
 
 // The bytes of a bitmap file, read at any offset from where the file header
 // begins.
@@ -134,24 +120,16 @@ int SaveDIB(HANDLE dib, const char* file_name) {
   }
   if (dib_size > block) return kCannotLock;
 
-  BITMAPFILEHEADER file_header{};
-  file_header.bfType = 0x4D42;
-  file_header.bfSize = static_cast<std::uint32_t>(dib_size + sizeof file_header);
-  file_header.bfOffBits = static_cast<std::uint32_t>(sizeof file_header + h.biSize + table);
-  if (dib_size + sizeof file_header > 0xFFFFFFFFu) return kCannotLock;
+  if (dib_size + sizeof(BITMAPFILEHEADER) > 0xFFFFFFFFu) return kCannotLock;
 
   if (file_name == nullptr || *file_name == '\0') return kCannotWrite;
-  const std::string target = p::ResolveSaveTarget(file_name);
-  std::string temp;
-  OpenFile file(p::CreateTempFileBeside(target.c_str(), &temp));
-  if (!file.ok()) return kCannotWrite;
-  bool header_nothing = false, dib_nothing = false;
-  const bool complete = write_all(file.get(), reinterpret_cast<const char*>(&file_header),
-                                  sizeof file_header, &header_nothing) &&
-                        write_all(file.get(), bytes, dib_size, &dib_nothing);
-  file.close();
-  if (!complete || !p::MoveFileExA(temp.c_str(), target.c_str(), p::MOVEFILE_REPLACE_EXISTING)) {
-    p::DeleteFileA(temp.c_str());
+  const std::uint64_t head = h.biSize + table;
+  const auto write_bits = [&](p::AtomicFile& file) {
+    return file.Write(bytes + head, static_cast<std::size_t>(dib_size - head));
+  };
+  if (!p::encode::WriteBitmapFile(file_name,
+                                  std::string_view(bytes, static_cast<std::size_t>(head)),
+                                  dib_size - head, write_bits)) {
     return kCannotWrite;
   }
   return kWritten;

@@ -2,28 +2,18 @@
 // the clamped block, and the file in the format its name asks for (PNG,
 // JPEG, GIF; otherwise a bitmap file as the bitmap-file routines write it).
 // A save that fails says why in the error box.
-// Depends on the hub, page_output.h, the dialog service and platform/print.
+// Depends on the hub, page_output.h, the dialog service and the picture
+// writers (platform/picture/encode).
 #include <algorithm>
 #include <string>
 
-#include "graphics/bitmap_file_save.h"
 #include "graphics/page_output.h"
 #include "platform/dialog/dialog.h"
-#include "platform/print/picture_file.h"
-#include "platform/print/print.h"
+#include "platform/picture/encode/encode.h"
 
 using namespace platform;
 
 namespace vek {
-namespace {
-
-std::string SavePictureFile(const std::string& name, print::PictureFormat format, HBITMAP block) {
-  const print::PixelRows rows{block->pixels, block->width, block->height, block->stride};
-  std::string error;
-  return print::WritePicture(name, format, rows, &error) ? std::string() : error;
-}
-
-}  // namespace
 
 std::string SaveDialogName(std::string chosen) {
   const std::size_t n = chosen.size();
@@ -31,11 +21,23 @@ std::string SaveDialogName(std::string chosen) {
   return chosen;
 }
 
-std::optional<std::string> AskSaveName() {
+// The bitmap entry first, then the other formats a name can ask for. JPEG
+// is offered as .jpg only: the name rule above makes "a.jpeg" a bitmap
+// file "a.jpeg.BMP".
+dialog::FileRequest SaveRequest() {
   dialog::FileRequest request;
   request.mode = dialog::FileMode::Save;
-  request.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}}};
+  request.filters = {{"Bitmap files (*.bmp)", {"*.BMP"}},
+                     {"PNG pictures (*.png)", {"*.PNG"}},
+                     {"JPEG pictures (*.jpg)", {"*.JPG"}},
+                     {"GIF pictures (*.gif)", {"*.GIF"}}};
   request.confirm_overwrite = true;
+  request.written_as = SaveDialogName;
+  return request;
+}
+
+std::optional<std::string> AskSaveName() {
+  const dialog::FileRequest request = SaveRequest();
   std::optional<std::string> chosen = dialog::AskFile(request);
   if (!chosen) return std::nullopt;
   return SaveDialogName(std::move(*chosen));
@@ -47,9 +49,14 @@ void SavePageBlock(HWND hwnd, const std::string& name, int left, int top, int ri
   WithWindowPages(hwnd, [&](WindowData& w, PageLock&) {
     const Block block = ClampBlock(w, left, top, right, bottom);
     BlockCopy copy(SourcePage(w, active), block);
-    const print::PictureFormat format = print::PictureFormatOf(name);
-    failure = format == print::PictureFormat::Bmp ? WriteBitmapFile(copy.bitmap(), name)
-                                                  : SavePictureFile(name, format, copy.bitmap());
+    const HBITMAP pixels = copy.bitmap();
+    PixelView view;
+    if (pixels != nullptr && pixels->bits_pixel == 32) {
+      view = {pixels->pixels, pixels->width, pixels->height, pixels->stride};
+    }
+    if (!encode::WritePicture(name, encode::PictureFormatOf(name), view)) {
+      failure = LastErrorReason();
+    }
   });
   // Shown once the page is free again: a message box waits for the user.
   if (!failure.empty()) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graphics/winvek_internal.h"
+#include "platform/dialog/dialog.h"
 
 namespace vek {
 
@@ -50,6 +51,12 @@ inline platform::HDC SourcePage(const WindowData& w, bool active) {
 // name of 3 characters or less, and to one of at most 255 whose fourth-last
 // character is not a dot; a longer name is kept as it is.
 std::string SaveDialogName(std::string chosen);
+// What the save dialog asks: the bitmap entry, then the other formats a
+// name can ask for; the overwrite question is about SaveDialogName's file.
+platform::dialog::FileRequest SaveRequest();
+// What the open dialog of readimagefile asks: the classic entry, then every
+// kind of picture the picture service reads, then every file.
+platform::dialog::FileRequest OpenPictureRequest();
 // The save dialog, its answer with the name rules applied; nothing when
 // cancelled.
 std::optional<std::string> AskSaveName();

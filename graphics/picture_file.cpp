@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "graphics/winvek_internal.h"
+#include "graphics/page_output.h"
 #include "platform/dialog/dialog.h"
 #include "platform/picture/picture.h"
 
@@ -24,14 +24,24 @@ namespace {
 // loader counts bytes in a signed 32-bit number.
 constexpr std::uint64_t kMaxPictureFile = 0x7FFFFFFF;
 
-dialog::FileRequest open_request() {
+}  // namespace
+
+dialog::FileRequest OpenPictureRequest() {
   dialog::FileRequest request;
   request.mode = dialog::FileMode::Open;
-  request.filters = {{"Image files (*.bmp, *.gif, *.jpg, *.ico, *.emf, *.wmf)",
-                      {"*.BMP", "*.GIF", "*.JPG", "*.ICO", "*.EMF", "*.WMF"}}};
+  // The classic entry first; then every kind of file the picture service
+  // reads (the format is told from the contents), and every file.
+  request.filters = {
+      {"Image files (*.bmp, *.gif, *.jpg, *.ico, *.emf, *.wmf)",
+       {"*.BMP", "*.GIF", "*.JPG", "*.ICO", "*.EMF", "*.WMF"}},
+      {"All pictures (*.bmp, *.gif, *.jpg, *.jpeg, *.png, *.ico, *.cur, *.emf, *.wmf)",
+       {"*.BMP", "*.GIF", "*.JPG", "*.JPEG", "*.PNG", "*.ICO", "*.CUR", "*.EMF", "*.WMF"}},
+      {"All files", {"*"}}};
   request.must_exist = true;
   return request;
 }
+
+namespace {
 
 // Loads a picture from a whole file read into a movable block first; null
 // when the file cannot be read or holds no picture we know.
@@ -83,7 +93,7 @@ std::unique_ptr<Picture> readipicture(const char* fileName) {
 void readimagefile(const char* fileName, int left, int top, int right, int bottom) {
   std::string chosen;
   if (fileName == nullptr) {
-    std::optional<std::string> answer = platform::dialog::AskFile(vek::open_request());
+    std::optional<std::string> answer = platform::dialog::AskFile(vek::OpenPictureRequest());
     if (!answer) return;
     chosen = std::move(*answer);
     fileName = chosen.c_str();

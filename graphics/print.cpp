@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphics/page_output.h"
 #include "platform/kernel/no_destructor.h"
@@ -46,7 +47,11 @@ std::optional<print::Target> ChoosePrinter() {
     }
     preset = pd.printer;
   }
-  std::optional<dialog::PrintChoice> answer = dialog::AskPrinter(print::EnumPrinters(), preset);
+  std::vector<dialog::PrinterRow> rows;
+  for (const print::PrinterStatus& p : print::EnumPrinters()) {
+    rows.push_back({p.name, print::StateInWords(p)});
+  }
+  std::optional<dialog::PrintChoice> answer = dialog::AskPrinter(rows, preset);
   if (!answer) return std::nullopt;
   {
     std::lock_guard<std::mutex> hold(pd.lock);
@@ -75,10 +80,9 @@ int Truncate(double value) {
 void PrintBlock(HWND hwnd, const print::Target& target, const char* title, double widthInches,
                 double leftInches, double topInches, int left, int top, int right, int bottom,
                 bool active) {
-  std::string error;
-  std::unique_ptr<print::PrinterDC> printer = print::PrinterDC::Create(target, &error);
+  std::unique_ptr<print::PrinterDC> printer = print::PrinterDC::Create(target);
   if (!printer) {
-    ShowErrorBox(error.c_str());
+    ShowErrorBox(LastErrorReason().c_str());
     return;
   }
   bool made = false;
@@ -105,7 +109,14 @@ void PrintBlock(HWND hwnd, const print::Target& target, const char* title, doubl
     made = printer->EndDoc() > 0;
   });
   // Delivered once the page is free: the print server may take its time.
-  if (made && !printer->Spool(&error)) ShowErrorBox(error.c_str());
+  if (!made) return;
+  if (!printer->Spool()) {
+    ShowErrorBox(LastErrorReason().c_str());
+  } else if (const std::optional<std::string> held = printer->HeldNotice()) {
+    // A stopped queue takes the job and keeps it: the user would wait for
+    // a page that does not come.
+    ShowErrorBox(held->c_str());
+  }
 }
 
 }  // namespace

@@ -24,20 +24,9 @@
 // ===== 0. Handles ===========================================================
 
 // Opaque handles of the library's objects: windows, device contexts, bitmaps,
-// palettes and movable memory blocks. Programs pass them back unchanged.
-namespace platform {
-struct KernelObject;
-struct Window;
-struct DeviceContext;
-struct Bitmap;
-struct Palette;
-}  // namespace platform
-using HANDLE = platform::KernelObject*;
-using HGLOBAL = HANDLE;
-using HWND = platform::Window*;
-using HDC = platform::DeviceContext*;
-using HBITMAP = platform::Bitmap*;
-using HPALETTE = platform::Palette*;
+// palettes and movable memory blocks. Programs pass them back unchanged
+// (winvek_handles.h).
+#include "winvek_handles.h"
 
 // ===== 1. Constants =========================================================
 
@@ -277,39 +266,10 @@ VEK_API void outstream(std::ostringstream& out = vekout);
 
 #include <cstddef>
 
+// The bitmap format's records and constants (winvek_dib.h); movable memory
+// blocks and opening files (winvek_kernel.h).
 #include "winvek_dib.h"
 #include "winvek_kernel.h"
-
-// The bitmap format's records and constants, movable memory blocks, opening
-// files: the library's own types and functions (winvek_dib.h,
-// winvek_kernel.h).
-using platform::BI_BITFIELDS;
-using platform::BI_RGB;
-using platform::BI_RLE4;
-using platform::BI_RLE8;
-using platform::BITMAP;
-using platform::BITMAPCOREHEADER;
-using platform::BITMAPFILEHEADER;
-using platform::BITMAPINFO;
-using platform::BITMAPINFOHEADER;
-using platform::CBM_INIT;
-using platform::CloseHandle;
-using platform::CREATE_ALWAYS;
-using platform::CreateFileA;
-using platform::DIB_RGB_COLORS;
-using platform::FILE_ATTRIBUTE_NORMAL;
-using platform::FILE_FLAG_SEQUENTIAL_SCAN;
-using platform::FILE_SHARE_READ;
-using platform::GENERIC_READ;
-using platform::GENERIC_WRITE;
-using platform::GlobalFree;
-using platform::GlobalLock;
-using platform::GlobalSize;
-using platform::GlobalUnlock;
-using platform::INVALID_HANDLE_VALUE;
-using platform::OPEN_EXISTING;
-using platform::RGBQUAD;
-using platform::RGBTRIPLE;
 
 // Deleting and describing bitmaps and palettes: DeleteObject and GetObjectA
 // (winvek_objects.h).

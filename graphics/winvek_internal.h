@@ -51,6 +51,9 @@ struct WindowData {
   bool closeFlag = false;
 
   std::deque<signed char> keyQueue;  // under keyLock
+  // A getch is blocked on the empty queue (counted for scripts that wait
+  // for the program; cleared by whoever ends that state first).
+  bool keyAwaited = false;  // under keyLock
   std::int32_t arcX = 0, arcY = 0, arcXStart = 0, arcYStart = 0, arcXEnd = 0, arcYEnd = 0;
   std::int32_t fillStyle = 0;
   std::int32_t fillColor = 0;
@@ -81,6 +84,9 @@ struct WindowData {
   std::int32_t userMultX = 0, userDivX = 0, userMultY = 0, userDivY = 0;
   std::int32_t textAlignMode = 0;
   std::int16_t mouseX = 0, mouseY = 0;             // under mouseLock
+  // The buttons held as of the same message (bit 0 left, 1 right, 2
+  // middle), so that a reader gets a position and buttons that went together.
+  std::uint8_t mouseButtons = 0;                   // under mouseLock
   std::deque<MousePoint> mouseQueue[kMouseKinds];  // under mouseLock
   bool mouseQueueAll[kMouseKinds] = {};            // under mouseLock
   MouseHandler mouseHandler[kMouseKinds] = {};     // under mouseLock

@@ -1,9 +1,12 @@
 // Basic types and handle types of the platform layer.
-// Depends on nothing but the standard library. Every handle is a pointer to
-// an object of ours; the names are those the library modules are written in.
+// Depends on the standard library and the public handles
+// (platform/public/winvek_handles.h). Every handle is a pointer to an object
+// of ours; the names are those the library modules are written in.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/public/winvek_handles.h"
 
 namespace platform {
 
@@ -48,14 +51,20 @@ struct RECT {
   LONG bottom;
 };
 
+// The objects behind the handles programs hold are the global structs of
+// winvek_handles.h; the layer's code knows them by these names.
+using KernelObject = ::vek_kernel_object;
+using Window = ::vek_window;
+using DeviceContext = ::vek_dc;
+using Bitmap = ::vek_bitmap;
+using Palette = ::vek_palette;
+
 // Kernel objects (threads, events, mutexes, memory blocks).
-struct KernelObject;
 using HANDLE = KernelObject*;
 using HGLOBAL = HANDLE;
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
 
 // Window objects.
-struct Window;
 using HWND = Window*;
 struct Menu;
 using HMENU = Menu*;
@@ -65,11 +74,9 @@ using HICON = Cursor*;
 using HINSTANCE = void*;
 
 // Drawing objects.
-struct DeviceContext;
 using HDC = DeviceContext*;
 struct GdiObject;
 using HGDIOBJ = GdiObject*;
-struct Bitmap;
 using HBITMAP = Bitmap*;
 struct Pen;
 using HPEN = Pen*;
@@ -79,7 +86,6 @@ struct Font;
 using HFONT = Font*;
 struct Region;
 using HRGN = Region*;
-struct Palette;
 using HPALETTE = Palette*;
 
 }  // namespace platform

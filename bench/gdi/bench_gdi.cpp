@@ -1,6 +1,7 @@
 // The rasterizer's speed beside its references, on 640x480 and 1920x1080
 // surfaces: FillRect against pixman_fill and memset, lines, ellipses,
-// polygons and arcs against cairo without antialiasing, single pixels
+// polygons (10 vertices, and rings of 10,000 and 100,000) and arcs against
+// cairo without antialiasing, single pixels
 // against a direct write, blits against pixman_blt and memcpy, flood fill,
 // and a thick dotted polyline against the same path with a solid pen.
 // Positions come from a fixed random table. At the end a table gives each
@@ -377,6 +378,43 @@ void Flood640_ref(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * w * h);
 }
 
+// ----- Large polygons ----------------------------------------------------------
+
+// A ring of n vertices around the middle of a 1920x1080 surface, radius
+// 350..500 pixels varying from vertex to vertex, filled without outline.
+// From 10,000 to 100,000 vertices the time should grow as n log n (the
+// edges' sort), not as n squared.
+std::vector<POINT> Ring(int n) {
+  std::vector<POINT> pts(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * M_PI * i / n, r = 350 + 150 * ((i * 7919) % 13) / 12.0;
+    pts[static_cast<std::size_t>(i)] = POINT{static_cast<LONG>(std::lround(960 + r * std::cos(t))),
+                                             static_cast<LONG>(std::lround(540 + r * std::sin(t)))};
+  }
+  return pts;
+}
+void PolygonRing_ours(benchmark::State& state) {
+  Ours o(1920, 1080);
+  SelectObject(o.dc, GetStockObject(NULL_PEN));
+  o.Brush();
+  const std::vector<POINT> pts = Ring(static_cast<int>(state.range(0)));
+  for (auto _ : state) Polygon(o.dc, pts.data(), static_cast<int>(pts.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+void PolygonRing_ref(benchmark::State& state) {
+  Cairo c(1920, 1080);
+  cairo_set_fill_rule(c.cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_source_rgb(c.cr, 0.1, 0.8, 0.3);
+  const std::vector<POINT> pts = Ring(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    cairo_move_to(c.cr, pts[0].x + 0.5, pts[0].y + 0.5);
+    for (const POINT& p : pts) cairo_line_to(c.cr, p.x + 0.5, p.y + 0.5);
+    cairo_close_path(c.cr);
+    cairo_fill(c.cr);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // ----- Thick dotted polyline -------------------------------------------------
 
 // 8,000 random points on the surface, drawn with a 100-pixel pen: dotted
@@ -419,6 +457,8 @@ PAIR(Line1);
 PAIR(Line5);
 PAIR(Ellipse50);
 PAIR(Polygon10);
+BENCHMARK(PolygonRing_ours)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PolygonRing_ref)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 PAIR(ArcFull100);
 PAIR(SetPixel);
 PAIR(Blit51);
@@ -456,6 +496,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         {"Line5", "cairo", 2.0, 0},
         {"Ellipse50", "cairo", 4.0, 0},
         {"Polygon10", "cairo", 3.0, 0},
+        {"PolygonRing", "cairo", 0.5, 0},
         {"ArcFull100", "cairo", 3.0, 0},
         {"SetPixel", "direct write", 0, 200e6},
         {"Blit51", "pixman_blt", 1.0, 0},
@@ -466,7 +507,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     std::printf("\n%-14s %-10s %14s %14s %7s %8s\n", "figure", "surface", "ours/s", "reference/s",
                 "ratio", "target");
     for (const Target& t : targets) {
-      for (const char* size : {"640/480", "1920/1080"}) {
+      for (const char* size : {"640/480", "1920/1080", "10000", "100000"}) {
         const std::string ours = std::string(t.name) + "_ours/" + size;
         const std::string ref = std::string(t.name) + "_ref/" + size;
         if (!rates_.count(ours) || !rates_.count(ref)) continue;

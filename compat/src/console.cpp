@@ -1,5 +1,5 @@
 // The terminal side of conio.h (clrscr, gotoxy, colours, cprintf) with ANSI
-// sequences, silent sound, and the old standard-library extras of
+// sequences, dos.h's tone (tone.cpp), and the old standard-library extras of
 // graphics.h (itoa, ltoa, ultoa, random, randomize).
 // Depends on the compatibility headers, the C library and POSIX isatty.
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include "compat/conio.h"
 #include "compat/dos.h"
 #include "compat/graphics.h"
+#include "compat/src/tone.h"
 
 namespace {
 
@@ -192,9 +193,13 @@ int putch(int c) {
   return c & 0xFF;
 }
 
-// ---- dos.h: the library makes no sound --------------------------------------------
-void sound(unsigned) {}
-void nosound() {}
+// ---- dos.h: the tone --------------------------------------------------------------
+void sound(unsigned frequency) {
+  vek::compat::PlayTone(frequency);
+}
+void nosound() {
+  vek::compat::PlayTone(0);
+}
 
 // ---- graphics.h: old standard-library extras -----------------------------------------
 // In base 10 a negative value gets a minus sign; in other bases it is

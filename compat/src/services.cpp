@@ -88,24 +88,18 @@ int ShiftState() {
   return state;
 }
 
-int ButtonsHeld() {
-  using platform::PeekKeyState;
-  return (PeekKeyState(VK_LBUTTON).down ? 1 : 0) | (PeekKeyState(VK_RBUTTON).down ? 2 : 0) |
-         (PeekKeyState(VK_MBUTTON).down ? 4 : 0);
-}
-
 // Mouse services 5 and 6: the presses (or releases) of a button recorded
 // since the last call, and where the last of them was. Takes them.
 void ButtonEvents(union REGS& r, bool press) {
   static const unsigned kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
   static const unsigned kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
   const unsigned button = r.x.bx;
-  r.x.ax = static_cast<unsigned short>(ButtonsHeld());
+  WindowData* data = VEK__GetWindowDataPtr();
+  std::lock_guard<std::mutex> hold(data->mouseLock);
+  r.x.ax = data->mouseButtons;
   r.x.bx = r.x.cx = r.x.dx = 0;
   if (button > 2) return;
   const unsigned kind = (press ? kDown : kUp)[button] - platform::WM_MOUSEFIRST;
-  WindowData* data = VEK__GetWindowDataPtr();
-  std::lock_guard<std::mutex> hold(data->mouseLock);
   auto& queue = data->mouseQueue[kind];
   if (queue.empty()) return;
   r.x.bx = static_cast<unsigned short>(queue.size());
@@ -125,11 +119,16 @@ bool MouseService(union REGS& r) {
     case 7:  // ranges: the pointer stays within the screen anyway
     case 8:
       return true;
-    case 3:
-      r.x.bx = static_cast<unsigned short>(ButtonsHeld());
-      r.x.cx = static_cast<unsigned short>(mousex());
-      r.x.dx = static_cast<unsigned short>(mousey());
+    case 3: {
+      // Buttons and position from one recorded message, never the buttons
+      // of a press together with the position from before it.
+      WindowData* data = VEK__GetWindowDataPtr();
+      std::lock_guard<std::mutex> hold(data->mouseLock);
+      r.x.bx = data->mouseButtons;
+      r.x.cx = static_cast<unsigned short>(data->mouseX);
+      r.x.dx = static_cast<unsigned short>(data->mouseY);
       return true;
+    }
     case 4: {
       // The pointer itself cannot be moved; the position the program reads
       // is the one it set, until the pointer moves.
@@ -190,6 +189,7 @@ int int86(int number, union REGS* in, union REGS* out) {
     r.x.flags |= kCarryFlag;
   }
   *out = r;
+  platform::NoteInputRead();
   return out->x.ax;
 }
 
@@ -197,7 +197,9 @@ int int86x(int number, union REGS* in, union REGS* out, struct SREGS*) {
   return int86(number, in, out);
 }
 
-int bioskey(int command) {
+namespace {
+
+int BiosKey(int command) {
   switch (command & 0xEF) {  // 0x10 to 0x12: the same on the extended keyboard
     case 0:
       return ReadKey();
@@ -212,14 +214,24 @@ int bioskey(int command) {
   }
 }
 
+}  // namespace
+
+int bioskey(int command) {
+  const int answer = BiosKey(command);
+  platform::NoteInputRead();
+  return answer;
+}
+
 // ---- windows.h ------------------------------------------------------------------------
 short GetAsyncKeyState(int key) {
   const platform::KeyState s = platform::TakeKeyState(key);
+  platform::NoteInputRead();
   return static_cast<short>((s.down ? 0x8000 : 0) | (s.pressed ? 1 : 0));
 }
 
 short GetKeyState(int key) {
   const platform::KeyState s = platform::PeekKeyState(key);
+  platform::NoteInputRead();
   return static_cast<short>((s.down ? 0x8000 : 0) | (s.toggled ? 1 : 0));
 }
 
@@ -237,6 +249,7 @@ int GetCursorPos(POINT* point) {
   point->x = outer.left + platform::GetSystemMetrics(platform::SM_CXDLGFRAME) + data->mouseX;
   point->y =
       outer.top + platform::GetSystemMetrics(platform::SM_CYDLGFRAME) + caption + data->mouseY;
+  platform::NoteInputRead();
   return 1;
 }
 

@@ -1,6 +1,6 @@
-// Fuzz target: bitmap files through the picture loader's DIB reader
-// (headers, colour tables, masks, run-length coding). Depends on
-// platform/picture.
+// Fuzz target: bitmap files through the picture loader, which decodes them
+// with the drawing layer's DIB decoder (headers, colour tables, masks,
+// alpha, run-length coding). Depends on platform/picture.
 #include "fuzz/pic_common.h"
 #include "platform/picture/decoders.h"
 

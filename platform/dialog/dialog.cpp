@@ -4,6 +4,8 @@
 // Depends on the window services (backend query, modal wait, scripted
 // answers) and the other files of this folder.
 #include <sys/eventfd.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,12 +32,20 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
+// "Save as PDF..." writes a name without the extension with it.
+std::string PdfName(const std::string& chosen) {
+  const std::size_t n = chosen.size();
+  const bool has = n >= 4 && strcasecmp(chosen.c_str() + n - 4, ".pdf") == 0;
+  return has ? chosen : chosen + ".pdf";
+}
+
 FileRequest PdfRequest() {
   FileRequest r;
   r.mode = FileMode::Save;
   r.title = "Save as PDF";
   r.filters = {{"PDF files (*.pdf)", {"*.pdf"}}};
   r.confirm_overwrite = true;
+  r.written_as = PdfName;
   return r;
 }
 
@@ -73,16 +83,17 @@ std::optional<std::string> AnswerFile(const FileRequest& request) {
   return a->text;
 }
 
-std::optional<PrintChoice> AnswerPrinter(const std::vector<std::string>& printers) {
+std::optional<PrintChoice> AnswerPrinter(const std::vector<PrinterRow>& printers) {
   std::optional<DialogAnswer> a = NextAnswer("print");
   if (!a || a->kind == DialogAnswer::kCancel) return std::nullopt;
-  if (a->kind == DialogAnswer::kPath) return PrintChoice{"", a->text};
+  if (a->kind == DialogAnswer::kPath) return PrintChoice{"", PdfName(a->text)};
   if (a->text == kSaveAsPdf) {
     std::optional<std::string> path = AnswerFile(PdfRequest());
     if (!path) return std::nullopt;
-    return PrintChoice{"", *path};
+    return PrintChoice{"", PdfName(*path)};
   }
-  if (std::find(printers.begin(), printers.end(), a->text) == printers.end()) {
+  const auto named = [&](const PrinterRow& row) { return row.name == a->text; };
+  if (std::find_if(printers.begin(), printers.end(), named) == printers.end()) {
     Say("the print dialog offers no printer " + Quoted(a->text) + "; it is cancelled");
     return std::nullopt;
   }
@@ -138,33 +149,72 @@ Outcome AskOnDesktop(ArgsOf args_of, Own own, std::string* answer) {
   return outcome;
 }
 
-Outcome DesktopFile(const FileRequest& request, std::string* path) {
-  auto args_of = [&](const Program& p) {
-    return p.outcome == ZenityOutcome ? ZenityFileArgs(request)
-                                      : KdialogFileArgs(request, WorkingFolder());
-  };
-  auto own = [&](int cancel_fd) { return OwnFileDialog(request, cancel_fd, path); };
-  return AskOnDesktop(args_of, own, path);
+// A dialog program asks before replacing the file as typed; when the
+// caller writes another name (an extension added), that file is the one
+// to ask about. Yes when it may be replaced.
+bool MayReplace(const Program& program, const std::string& path, const FileRequest& request,
+                const std::string& chosen) {
+  if (!request.confirm_overwrite || request.mode != FileMode::Save) return true;
+  const std::string written = WrittenAs(request, chosen);
+  struct stat st {};
+  if (written == chosen || ::stat(written.c_str(), &st) != 0) return true;
+  std::string shown = written.substr(written.rfind('/') + 1);
+  const std::string question = "A file named \"" + shown + "\" already exists. Replace it?";
+  const std::vector<std::string> args =
+      program.outcome == ZenityOutcome ? ZenityQuestionArgs(FileTitle(request), question)
+                                       : KdialogQuestionArgs(FileTitle(request), question);
+  ProgramRun run;
+  if (!RunBesideMessages([&](int cancel_fd) { run = RunProgram(path, args, cancel_fd); })) {
+    return false;
+  }
+  return run.exec_error == 0 && !run.abandoned && run.status == 0;
 }
 
-Outcome DesktopList(const std::vector<std::string>& items, int preselected, int* chosen) {
+// The file dialog on a desktop. Our own dialog asks about the written
+// file itself; after a program's answer the question is asked here, and a
+// "No" shows the file dialog again.
+Outcome DesktopFile(const FileRequest& request, std::string* path) {
+  for (;;) {
+    const Program* answered = nullptr;
+    std::string program_path;
+    auto args_of = [&](const Program& p) {
+      answered = &p;
+      program_path = FindProgram(p.name);
+      return p.outcome == ZenityOutcome ? ZenityFileArgs(request)
+                                        : KdialogFileArgs(request, WorkingFolder());
+    };
+    auto own = [&](int cancel_fd) {
+      answered = nullptr;
+      return OwnFileDialog(request, cancel_fd, path);
+    };
+    const Outcome outcome = AskOnDesktop(args_of, own, path);
+    if (outcome != Outcome::kChosen || answered == nullptr ||
+        MayReplace(*answered, program_path, request, *path)) {
+      return outcome;
+    }
+  }
+}
+
+Outcome DesktopList(const std::vector<PrinterRow>& rows, int preselected, int* chosen) {
   const std::string title = "Print";
   auto args_of = [&](const Program& p) {
-    return p.outcome == ZenityOutcome ? ZenityListArgs(title, kPrintPrompt, items, preselected)
-                                      : KdialogListArgs(title, kPrintPrompt, items, preselected);
+    return p.outcome == ZenityOutcome ? ZenityListArgs(title, kPrintPrompt, rows, preselected)
+                                      : KdialogListArgs(title, kPrintPrompt, rows, preselected);
   };
   std::string answer;
   bool own_ran = false;
+  std::vector<std::string> labels;
+  for (const PrinterRow& row : rows) labels.push_back(RowLabel(row));
   auto own = [&](int cancel_fd) {
     own_ran = true;
-    return OwnListDialog(title, kPrintPrompt, items, preselected, cancel_fd, chosen);
+    return OwnListDialog(title, kPrintPrompt, labels, preselected, cancel_fd, chosen);
   };
   Outcome outcome = AskOnDesktop(args_of, own, &answer);
   if (outcome != Outcome::kChosen || own_ran) return outcome;
   // The programs print the row's index.
   char* end = nullptr;
   const long index = std::strtol(answer.c_str(), &end, 10);
-  if (answer.empty() || *end != '\0' || index < 0 || index >= static_cast<long>(items.size())) {
+  if (answer.empty() || *end != '\0' || index < 0 || index >= static_cast<long>(rows.size())) {
     Say("the print dialog answered " + Quoted(answer) + ", which is no entry; it is cancelled");
     return Outcome::kCancelled;
   }
@@ -173,6 +223,10 @@ Outcome DesktopList(const std::vector<std::string>& items, int preselected, int*
 }
 
 }  // namespace
+
+std::string WrittenAs(const FileRequest& request, const std::string& chosen) {
+  return request.written_as ? request.written_as(chosen) : chosen;
+}
 
 bool RunBesideMessages(const std::function<void(int cancel_fd)>& job) {
   const int cancel_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -215,20 +269,23 @@ std::optional<std::string> AskFile(const FileRequest& request) {
   return AnswerFile(request);
 }
 
-std::optional<PrintChoice> AskPrinter(const std::vector<std::string>& printers,
+std::optional<PrintChoice> AskPrinter(const std::vector<PrinterRow>& printers,
                                       const std::string& preselected) {
   if (!HeadlessBackendInUse()) {
-    std::vector<std::string> items = printers;
-    items.emplace_back(kSaveAsPdf);
-    const auto it = std::find(printers.begin(), printers.end(), preselected);
+    std::vector<PrinterRow> rows = printers;
+    rows.push_back({kSaveAsPdf, ""});
+    const auto it = std::find_if(printers.begin(), printers.end(),
+                                 [&](const PrinterRow& row) { return row.name == preselected; });
     const int selected = it != printers.end() ? static_cast<int>(it - printers.begin()) : 0;
     int chosen = -1;
-    switch (DesktopList(items, selected, &chosen)) {
+    switch (DesktopList(rows, selected, &chosen)) {
       case Outcome::kChosen: {
-        if (chosen < static_cast<int>(printers.size())) return PrintChoice{printers[chosen], ""};
+        if (chosen < static_cast<int>(printers.size())) {
+          return PrintChoice{printers[chosen].name, ""};
+        }
         std::optional<std::string> path = AskFile(PdfRequest());
         if (!path) return std::nullopt;
-        return PrintChoice{"", *path};
+        return PrintChoice{"", PdfName(*path)};
       }
       case Outcome::kCancelled:
         return std::nullopt;

@@ -39,10 +39,17 @@ std::string FileTitle(const FileRequest& request);  // "Open", "Save As" or the 
 // Arguments after the program's own path (argv[1...]).
 std::vector<std::string> ZenityFileArgs(const FileRequest& request);
 std::vector<std::string> KdialogFileArgs(const FileRequest& request, const std::string& folder);
+// A printer's row in one column: "Lab (stopped: paper jam)".
+std::string RowLabel(const PrinterRow& row);
+// The print list: a "Printer" column and a "State" column (kdialog, which
+// has one column, shows the state after the name in parentheses).
 std::vector<std::string> ZenityListArgs(const std::string& title, const std::string& prompt,
-                                        const std::vector<std::string>& items, int preselected);
+                                        const std::vector<PrinterRow>& rows, int preselected);
 std::vector<std::string> KdialogListArgs(const std::string& title, const std::string& prompt,
-                                         const std::vector<std::string>& items, int preselected);
+                                         const std::vector<PrinterRow>& rows, int preselected);
+// A yes-or-no question: status 0 is yes.
+std::vector<std::string> ZenityQuestionArgs(const std::string& title, const std::string& text);
+std::vector<std::string> KdialogQuestionArgs(const std::string& title, const std::string& text);
 
 struct ProgramRun {
   int status = -1;         // exit status, 128 + signal when killed by one

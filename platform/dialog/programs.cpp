@@ -186,29 +186,43 @@ static std::string Label(const std::string& item) {
   return !item.empty() && item[0] == '-' ? " " + item : item;
 }
 
+std::string RowLabel(const PrinterRow& row) {
+  return row.state.empty() ? row.name : row.name + " (" + row.state + ")";
+}
+
 std::vector<std::string> ZenityListArgs(const std::string& title, const std::string& prompt,
-                                        const std::vector<std::string>& items, int preselected) {
+                                        const std::vector<PrinterRow>& rows, int preselected) {
   std::vector<std::string> args{
-      "--list",           "--radiolist", "--title=" + title,  "--text=" + prompt,
-      "--column= ",       "--column=id", "--column=" + title, "--hide-column=2",
-      "--print-column=2", "--width=400", "--height=320"};
-  for (std::size_t i = 0; i < items.size(); ++i) {
+      "--list",           "--radiolist",      "--title=" + title, "--text=" + prompt,
+      "--column= ",       "--column=id",      "--column=Printer", "--column=State",
+      "--hide-column=2",  "--print-column=2", "--width=480",      "--height=320"};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     args.emplace_back(static_cast<int>(i) == preselected ? "TRUE" : "FALSE");
     args.push_back(std::to_string(i));
-    args.push_back(Label(items[i]));
+    args.push_back(Label(rows[i].name));
+    args.push_back(Label(rows[i].state));
   }
   return args;
 }
 
 std::vector<std::string> KdialogListArgs(const std::string& title, const std::string& prompt,
-                                         const std::vector<std::string>& items, int preselected) {
+                                         const std::vector<PrinterRow>& rows, int preselected) {
   std::vector<std::string> args{"--title", title, "--radiolist", prompt};
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     args.push_back(std::to_string(i));
-    args.push_back(Label(items[i]));
+    args.push_back(Label(RowLabel(rows[i])));
     args.emplace_back(static_cast<int>(i) == preselected ? "on" : "off");
   }
   return args;
+}
+
+// The question names a file: no markup, so that '&' or '<' in the name shows.
+std::vector<std::string> ZenityQuestionArgs(const std::string& title, const std::string& text) {
+  return {"--question", "--title=" + title, "--text=" + text, "--no-markup"};
+}
+
+std::vector<std::string> KdialogQuestionArgs(const std::string& title, const std::string& text) {
+  return {"--title", title, "--warningyesno", text};
 }
 
 ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& args,

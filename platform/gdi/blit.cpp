@@ -10,14 +10,14 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster/paint.h"
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 
 namespace platform {
 namespace {
 
 using raster::Box;
 using raster::kRgbMask;
-using raster::Surface;
+using raster::Target;
 
 int clamp_coord(long long v) {
   return static_cast<int>(std::clamp<long long>(v, -(1LL << 30), 1LL << 30));
@@ -36,7 +36,7 @@ bool reads_pattern(DWORD rop) {
 // One row of the transfer: n pixels from s to d under rop. The colour bits
 // only: the unused top byte stays zero.
 void blit_row(std::uint32_t* d, const std::uint32_t* s, int n, DWORD rop, const raster::Ink* pat,
-              const Surface& dst, int x, int y) {
+              const Target& dst, int x, int y) {
   switch (rop) {
     case SRCCOPY:
       std::memmove(d, s, static_cast<std::size_t>(n) * 4);
@@ -69,11 +69,11 @@ void blit_row(std::uint32_t* d, const std::uint32_t* s, int n, DWORD rop, const 
 }  // namespace
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop) {
-  Surface d;
-  if (!raster::surface_of(dst, &d)) return FALSE;
+  Target d;
+  if (!raster::target_of(dst, &d)) return FALSE;
   if (width <= 0 || height <= 0) return width == 0 || height == 0 ? TRUE : FALSE;
   const bool with_source = reads_source(rop);
-  Surface s;
+  Target s;
   if (with_source && !raster::bitmap_of(src, &s)) return FALSE;
   raster::Ink pattern;
   const raster::Ink* pat = nullptr;
@@ -154,11 +154,11 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
   if (width == swidth && height == sheight && width > 0 && height > 0) {
     return BitBlt(dst, x, y, width, height, src, sx, sy, rop);
   }
-  Surface d;
-  if (!raster::surface_of(dst, &d)) return FALSE;
+  Target d;
+  if (!raster::target_of(dst, &d)) return FALSE;
   if (width == 0 || height == 0 || swidth == 0 || sheight == 0) return TRUE;
   const bool with_source = reads_source(rop);
-  Surface s;
+  Target s;
   if (with_source && !raster::bitmap_of(src, &s)) return FALSE;
   raster::Ink pattern;
   const raster::Ink* pat = nullptr;

@@ -1,5 +1,6 @@
-// Device-context attributes: colours, background mode, raster operation, text
-// alignment, the clip region, the viewport origin and the current position.
+// Device-context attributes: colours, background mode, raster operation, fill
+// mode, text alignment, the clip region, the viewport origin and the current
+// position.
 // Depends on gdi.h only.
 #include <cstdint>
 
@@ -43,6 +44,16 @@ int SetROP2(HDC dc, int rop2) {
 }
 int GetROP2(HDC dc) {
   return dc == nullptr ? 0 : dc->rop2;
+}
+
+int SetPolyFillMode(HDC dc, int mode) {
+  if (dc == nullptr || (mode != ALTERNATE && mode != WINDING)) return 0;
+  const int previous = dc->poly_fill_mode;
+  dc->poly_fill_mode = mode;
+  return previous;
+}
+int GetPolyFillMode(HDC dc) {
+  return dc == nullptr ? 0 : dc->poly_fill_mode;
 }
 
 UINT SetTextAlign(HDC dc, UINT align) {

@@ -1,12 +1,15 @@
 // Device-independent bitmaps and palettes: conversions between DIBs (packed
 // or as header, table and bits) and the drawing layer's bitmaps, drawing DIBs
-// onto a device context, logical palettes, the device's capabilities, and a
-// bounded reader of bitmap files. Depends on gdi.h, platform/kernel (movable
-// memory) and the format's records (platform/public/winvek_dib.h).
+// onto a device context, the one decoder of DIB pixels (for pictures, icons
+// and metafile records too), logical palettes, the device's capabilities,
+// and a bounded reader of bitmap files. Depends on gdi.h, pixel_view.h,
+// platform/kernel (movable memory) and the format's records
+// (platform/public/winvek_dib.h).
 //
 // Formats. DIBs of 1, 4, 8, 16, 24 and 32 bits are read, uncompressed,
 // run-length coded (BI_RLE8, BI_RLE4) or with colour masks (BI_BITFIELDS,
-// 16 and 32 bits), bottom-up (biHeight > 0) or top-down (biHeight < 0). They
+// and 6 with an alpha mask; 16 and 32 bits), with a core or information
+// header, bottom-up (biHeight > 0) or top-down (biHeight < 0). They
 // are written (GetDIBits) at 1, 4, 8, 16 (5-5-5), 24 and 32 bits, and
 // run-length coded at 4 and 8 bits. Converting to 8 bits or fewer picks, for
 // every pixel, the nearest colour (least squared RGB distance, lowest index
@@ -22,6 +25,7 @@
 #include <cstdint>
 
 #include "platform/gdi/gdi.h"
+#include "platform/pixel_view.h"
 #include "platform/public/winvek_dib.h"
 #include "platform/types.h"
 
@@ -91,6 +95,47 @@ struct DibRef {
 // bytes); false when the header or table does not fit, or the format is not
 // one we read.
 bool PackedDibRef(const void* packed, std::size_t size, DibRef* out);
+// The same split without checking that the rows are all there: `out->bits`
+// is everything after the table (an icon's image, a metafile record).
+bool SplitPackedDib(const void* packed, std::size_t size, DibRef* out);
+// The DIB of a bitmap file held in memory: the header at byte 14, the rows
+// at bfOffBits (or, when that is 0, right after the table) up to the end.
+// False when the file does not start with "BM" or cannot be split.
+bool BitmapFileDibRef(const std::uint8_t* data, std::size_t size, DibRef* out);
+
+// ----- Decoding into pixels ---------------------------------------------------
+// The one decoder of DIB pixels: pictures (bitmap files, icon entries) and
+// metafile bitmap records decode here, as the drawing layer's own DIB calls
+// do. Every header (core, 40 to 124 bytes), depth and compression that
+// ParseDib reads; colour masks widened by repeating their bits (5 bits abcde
+// become abcdeabc); the size limits above.
+struct DibPixelOptions {
+  // The DIB is an icon's image: twice the picture's height, the colour
+  // rows followed by the AND mask (a set bit makes the pixel transparent,
+  // unless 32-bit colours carry alpha of their own).
+  bool icon = false;
+  // Keep transparency (PixelFormat::kArgb): the alpha mask of a header or of
+  // the bit fields (when some pixel has alpha; all 0 means none), an icon's
+  // alpha byte or AND mask, and the pixels run-length codes skip. Without
+  // it, pixels are kXrgb and skipped pixels take colour 0 of the table.
+  bool alpha = false;
+};
+// The size of the picture `dib` decodes to, and how its rows are stored.
+struct DibPictureSize {
+  int width = 0;
+  int height = 0;
+  bool top_down = false;  // rows stored top row first (biHeight < 0)
+};
+// False when the DIB is not one we read, its bytes do not hold all its rows,
+// or it is run-length coded and larger than its codes could plausibly paint
+// (2^20 pixels, or 256 pixels a byte of codes), so that a few bytes cannot
+// claim a gigabyte.
+bool MeasureDib(const DibRef& dib, const DibPixelOptions& options, DibPictureSize* out);
+// Decodes into `out`, which must be at least the measured size (its format
+// is set by options.alpha, whatever out.format says). `translucent`, when
+// given, tells whether any pixel is less than opaque. False as MeasureDib.
+bool DecodeDibPixels(const DibRef& dib, const DibPixelOptions& options, const PixelView& out,
+                     bool* translucent = nullptr);
 
 // Reads the bitmap's rows [start, start + lines) (counted from the bottom row
 // when biHeight > 0, from the top when < 0) into `bits` in the format that

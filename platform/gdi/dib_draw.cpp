@@ -63,31 +63,12 @@ bool band_format(const DibRef& dib, UINT start, UINT lines, dib::DibFormat* f, i
 }  // namespace
 
 bool PackedDibRef(const void* packed, std::size_t size, DibRef* out) {
-  *out = DibRef{};
-  if (packed == nullptr) return false;
-  DibRef whole{packed, size, nullptr, 0};
-  // The header and table first, with no pixel data; then the rest.
+  DibRef whole;
   dib::DibFormat f;
-  const auto* p = static_cast<const std::uint8_t*>(packed);
-  if (size < 4) return false;
-  const std::uint32_t header = dib::load32(p);
-  if (header != 12 && !dib::known_header_size(header)) return false;
-  DibRef probe{packed, size, p, 0};
-  // Uncompressed data needs bits; probing with none checks the header only.
-  if (!dib::ParseDib(probe, &f, 0)) return false;
-  std::uint64_t offset = header;
-  if (header == 12) {
-    offset += 3u * static_cast<std::uint64_t>(f.table_count);
-  } else {
-    const std::uint32_t used = dib::load32(p + 32);
-    const std::uint64_t n = used != 0 ? used : (f.bits <= 8 ? 1u << f.bits : 0);
-    offset += 4 * n + (f.compression == BI_BITFIELDS && header == 40 ? 12 : 0);
+  if (!SplitPackedDib(packed, size, &whole) || !dib::ParseDib(whole, &f)) {
+    *out = DibRef{};
+    return false;
   }
-  if (offset > size) return false;
-  whole.info_size = static_cast<std::size_t>(offset);
-  whole.bits = p + offset;
-  whole.bits_size = size - static_cast<std::size_t>(offset);
-  if (!dib::ParseDib(whole, &f)) return false;
   *out = whole;
   return true;
 }

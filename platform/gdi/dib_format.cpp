@@ -4,6 +4,7 @@
 // 32 bits). Depends on dib_internal.h.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/gdi/dib_internal.h"
 
@@ -11,6 +12,11 @@ namespace platform::dib {
 
 bool known_header_size(std::uint32_t size) {
   return size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+std::uint32_t mask_bytes(std::uint32_t header, std::uint32_t compression) {
+  if (header != 40) return 0;  // longer headers hold their masks
+  return compression == BI_BITFIELDS ? 12 : compression == kAlphaBitFields ? 16 : 0;
 }
 
 std::uint32_t Mask::take(std::uint32_t v) const {
@@ -60,6 +66,7 @@ bool parse_core(const std::uint8_t* p, std::size_t size, DibFormat* f) {
     f->table[i] = (static_cast<std::uint32_t>(e[2]) << 16) | (e[1] << 8) | e[0];
   }
   f->table_count = n;
+  f->table_end = 12 + 3 * static_cast<std::uint64_t>(n);
   return true;
 }
 
@@ -95,32 +102,34 @@ bool parse_info(const std::uint8_t* p, std::size_t size, DibFormat* f) {
       if (f->bits != (f->compression == BI_RLE8 ? 8 : 4) || f->top_down) return false;
       break;
     case BI_BITFIELDS:
+    case kAlphaBitFields:
       if (f->bits != 16 && f->bits != 32) return false;
       break;
     default:
       return false;
   }
-  std::uint64_t table_at = header;
+  std::uint64_t table_at = header + mask_bytes(header, f->compression);
+  if (table_at > size) return false;
   std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
   if (f->bits == 32) {
     masks[0] = 0xFF0000;
     masks[1] = 0x00FF00;
     masks[2] = 0x0000FF;
   }
-  if (f->compression == BI_BITFIELDS) {
-    // A 40-byte header is followed by the three masks; longer headers hold
-    // them at byte 40.
-    std::uint64_t at = 40;
-    if (header == 40) {
-      at = header;
-      table_at = header + 12;
-      if (table_at > size) return false;
-    }
-    for (int i = 0; i < 3; ++i) masks[i] = load32(p + at + 4 * i);
+  std::uint32_t alpha = 0;
+  if (f->compression == BI_BITFIELDS || f->compression == kAlphaBitFields) {
+    // The masks follow a 40-byte header; longer headers hold them at byte 40.
+    for (int i = 0; i < 3; ++i) masks[i] = load32(p + 40 + 4 * i);
+    if (f->compression == kAlphaBitFields && header == 40) alpha = load32(p + 52);
   }
+  // Headers of 56 bytes and more give an alpha mask whatever the compression.
+  if (header >= 56 && (f->bits == 16 || f->bits == 32)) alpha = load32(p + 52);
   for (int i = 0; i < 3; ++i) {
     if (!make_mask(masks[i], &f->masks[i])) return false;
   }
+  // An alpha mask that is not one run of bits is taken as none: files that
+  // leave the field to chance still draw, opaque.
+  if ((f->bits == 16 || f->bits == 32) && !make_mask(alpha, &f->alpha)) f->alpha = Mask{};
   // Masks mean something at 16 and 32 bits only.
   if (f->bits == 16) {
     f->standard_masks = masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F;
@@ -136,6 +145,7 @@ bool parse_info(const std::uint8_t* p, std::size_t size, DibFormat* f) {
     f->table[i] = load32(p + table_at + 4 * i) & 0xFFFFFF;
   }
   f->table_count = static_cast<int>(n);
+  f->table_end = table_at + 4 * n;
   return true;
 }
 
@@ -202,7 +212,8 @@ bool ImpliedDibRef(const void* info, const void* bits, std::int64_t rows, DibRef
 
 namespace {
 
-void decode_row(const DibFormat& f, const std::uint8_t* s, std::uint32_t* d) {
+// With `alpha`, the table (in `f`) already carries opaque alpha.
+void decode_row(const DibFormat& f, const std::uint8_t* s, std::uint32_t* d, bool alpha) {
   const int w = f.width;
   switch (f.bits) {
     case 1:
@@ -214,27 +225,40 @@ void decode_row(const DibFormat& f, const std::uint8_t* s, std::uint32_t* d) {
     case 8:
       for (int x = 0; x < w; ++x) d[x] = f.table[s[x]];
       break;
-    case 16:
+    case 16: {
+      const std::uint32_t opaque = alpha && f.alpha.width == 0 ? 0xFF000000u : 0;
+      const bool masked = alpha && f.alpha.width != 0;
       for (int x = 0; x < w; ++x) {
         const std::uint32_t v = load16(s + 2 * x);
-        d[x] = (f.masks[0].take(v) << 16) | (f.masks[1].take(v) << 8) | f.masks[2].take(v);
+        d[x] = (f.masks[0].take(v) << 16) | (f.masks[1].take(v) << 8) | f.masks[2].take(v) |
+               opaque | (masked ? f.alpha.take(v) << 24 : 0);
       }
       break;
-    case 24:
+    }
+    case 24: {
+      const std::uint32_t opaque = alpha ? 0xFF000000u : 0;
       for (int x = 0; x < w; ++x) {
         const std::uint8_t* q = s + 3 * x;
-        d[x] = (static_cast<std::uint32_t>(q[2]) << 16) | (q[1] << 8) | q[0];
+        d[x] = (static_cast<std::uint32_t>(q[2]) << 16) | (q[1] << 8) | q[0] | opaque;
       }
       break;
+    }
     case 32:
-      if (f.standard_masks) {
-        // Bytes blue, green, red, unused: our own pixel layout.
+      if (f.standard_masks && (!alpha || f.alpha.width == 0 || f.alpha.mask == 0xFF000000u)) {
+        // Bytes blue, green, red, unused (or alpha): our own pixel layout.
         std::memcpy(d, s, static_cast<std::size_t>(w) * 4);
-        for (int x = 0; x < w; ++x) d[x] &= 0x00FFFFFF;
+        if (!alpha) {
+          for (int x = 0; x < w; ++x) d[x] &= 0x00FFFFFF;
+        } else if (f.alpha.width == 0) {
+          for (int x = 0; x < w; ++x) d[x] |= 0xFF000000u;
+        }
       } else {
+        const std::uint32_t opaque = alpha && f.alpha.width == 0 ? 0xFF000000u : 0;
+        const bool masked = alpha && f.alpha.width != 0;
         for (int x = 0; x < w; ++x) {
           const std::uint32_t v = load32(s + 4 * x);
-          d[x] = (f.masks[0].take(v) << 16) | (f.masks[1].take(v) << 8) | f.masks[2].take(v);
+          d[x] = (f.masks[0].take(v) << 16) | (f.masks[1].take(v) << 8) | f.masks[2].take(v) |
+                 opaque | (masked ? f.alpha.take(v) << 24 : 0);
         }
       }
       break;
@@ -294,15 +318,23 @@ void decode_rle(const DibFormat& f, const std::uint8_t* s, std::uint32_t* out,
 }  // namespace
 
 void DecodeDib(const DibFormat& f, const std::uint8_t* bits, std::uint32_t* out,
-               std::ptrdiff_t pitch) {
+               std::ptrdiff_t pitch, bool alpha) {
+  const DibFormat* use = &f;
+  std::unique_ptr<DibFormat> opaque_table;
+  if (alpha && f.bits <= 8) {
+    opaque_table = std::make_unique<DibFormat>(f);
+    for (std::uint32_t& c : opaque_table->table) c |= 0xFF000000u;
+    use = opaque_table.get();
+  }
   if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
+    // Colour 0 with alpha 0: the rule for skipped pixels (dib_internal.h).
     for (int y = 0; y < f.height; ++y) std::fill_n(out + y * pitch, f.width, f.table[0]);
-    decode_rle(f, bits, out, pitch);
+    decode_rle(*use, bits, out, pitch);
     return;
   }
   for (int y = 0; y < f.height; ++y) {
     const int source = f.top_down ? y : f.height - 1 - y;
-    decode_row(f, bits + static_cast<std::uint64_t>(source) * f.stride, out + y * pitch);
+    decode_row(*use, bits + static_cast<std::uint64_t>(source) * f.stride, out + y * pitch, alpha);
   }
 }
 

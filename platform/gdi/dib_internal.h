@@ -37,6 +37,12 @@ inline std::uint64_t row_bytes(std::uint64_t width, unsigned bits) {
 // (which add masks, colour space and profile fields after the 40 bytes).
 bool known_header_size(std::uint32_t size);
 
+// Colour masks with an alpha mask, 16 and 32 bits: after a 40-byte header,
+// four masks instead of three.
+constexpr std::uint32_t kAlphaBitFields = 6;
+// Bytes of masks between a header of `header` bytes and its colour table.
+std::uint32_t mask_bytes(std::uint32_t header, std::uint32_t compression);
+
 // One colour mask of a 16 or 32-bit DIB: a contiguous run of bits.
 struct Mask {
   std::uint32_t mask = 0;
@@ -55,9 +61,11 @@ struct DibFormat {
   int bits = 0;  // 1, 4, 8, 16, 24, 32
   std::uint32_t compression = BI_RGB;
   Mask masks[3];                  // red, green, blue (16 and 32 bits)
+  Mask alpha;                     // 16 and 32 bits: from the masks or a header of 56+ bytes
   bool standard_masks = true;     // 5-5-5 at 16 bits, 8-8-8 at 32 bits; other depths: true
   std::uint32_t table[256] = {};  // colour table as pixels 0x00RRGGBB; unused: 0
   int table_count = 0;            // entries the header brings (at most 256)
+  std::uint64_t table_end = 0;    // where the table (or masks) ends, from the header's start
   std::uint64_t stride = 0;       // bytes per row, uncompressed
   std::uint64_t image_bytes = 0;  // pixel-data bytes: stride x height, or the coded data's
 };
@@ -74,13 +82,19 @@ bool ParseDib(const DibRef& dib, DibFormat* out, std::int64_t band_rows = -1);
 // when the header is unreadable or implies no size.
 bool ImpliedDibRef(const void* info, const void* bits, std::int64_t rows, DibRef* out);
 
-// Decodes every row into 32-bit pixels, top row first: `out` has f.height
-// rows of `pitch` pixels, at least f.width each. Run-length data stops at
-// the end of its bytes; the pixels it skips or never reaches take colour 0
-// of the table. (A band of rows of an uncompressed DIB is a DIB of that
-// many rows: decode it with a format whose height is the band's.)
+// Decodes every row into 32-bit pixels 0x00RRGGBB, top row first: `out`
+// has f.height rows of `pitch` pixels, at least f.width each. Run-length
+// data stops at the end of its bytes. (A band of rows of an uncompressed
+// DIB is a DIB of that many rows: decode it with a format whose height is
+// the band's.) With `alpha`, pixels are 0xAARRGGBB: the alpha mask's value
+// where the format has one, else opaque.
+//
+// Skipped pixels. Pixels that run-length codes jump over or never reach
+// hold colour 0 of the table with alpha 0: where alpha is read (pictures)
+// they are transparent and show what lies beneath; where it is not (the
+// drawing layer's bitmaps) they are colour 0.
 void DecodeDib(const DibFormat& f, const std::uint8_t* bits, std::uint32_t* out,
-               std::ptrdiff_t pitch);
+               std::ptrdiff_t pitch, bool alpha = false);
 
 // The colours a conversion to `bits` (1, 4 or 8) picks from, with `palette`
 // selected: the default palette gives black and white at 1 bit, the 16

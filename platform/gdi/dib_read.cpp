@@ -100,7 +100,7 @@ HGLOBAL ReadDIB(DibByteSource& source) {
   const std::uint32_t compression = load32(header + 16);
   const std::uint32_t used = load32(header + 32);
   const unsigned bits = load16(header + 14);
-  const std::uint64_t masks_size = compression == BI_BITFIELDS && header_size == 40 ? 12 : 0;
+  const std::uint64_t masks_size = dib::mask_bytes(header_size, compression);
   const std::uint64_t allowed = bits <= 8 ? 1u << bits : 256;
   const std::uint64_t n = used != 0 ? used : (bits <= 8 ? allowed : 0);
   if (n > allowed) return nullptr;

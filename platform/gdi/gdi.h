@@ -50,8 +50,13 @@ constexpr COLORREF PixelToColor(std::uint32_t p) {
   return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
 }
 
-struct Bitmap : GdiObject {
-  Bitmap() : GdiObject(GdiKind::Bitmap) {}
+}  // namespace platform
+
+// Bitmaps, palettes and device contexts are what the public handles point at,
+// so these three structs are global (platform::Bitmap, platform::Palette and
+// platform::DeviceContext in the layer's code).
+struct vek_bitmap : platform::GdiObject {
+  vek_bitmap() : GdiObject(platform::GdiKind::Bitmap) {}
   int width = 0;
   int height = 0;
   int bits_pixel = 32;  // 32, or 1 for pattern bitmaps
@@ -61,12 +66,14 @@ struct Bitmap : GdiObject {
   std::vector<std::uint32_t> storage;
   std::uint32_t* pixels = nullptr;
   std::vector<std::uint8_t> mono;  // 1-bit rows when bits_pixel == 1
-  DeviceContext* selected_in = nullptr;
+  vek_dc* selected_in = nullptr;
   std::uint32_t* row(int y) {
     return reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(pixels) +
                                             static_cast<std::ptrdiff_t>(y) * stride);
   }
 };
+
+namespace platform {
 
 // Pen styles and flags.
 constexpr DWORD PS_SOLID = 0;
@@ -123,10 +130,14 @@ struct Region : GdiObject {
 struct PALETTEENTRY {
   BYTE peRed, peGreen, peBlue, peFlags;
 };
-struct Palette : GdiObject {
-  Palette() : GdiObject(GdiKind::Palette) {}
-  std::vector<PALETTEENTRY> entries;
+}  // namespace platform
+
+struct vek_palette : platform::GdiObject {
+  vek_palette() : GdiObject(platform::GdiKind::Palette) {}
+  std::vector<platform::PALETTEENTRY> entries;
 };
+
+namespace platform {
 
 // Font request, as CreateFontA receives it.
 struct LOGFONTA {
@@ -173,24 +184,31 @@ constexpr UINT TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24;
 // Raster operations (SetROP2).
 constexpr int R2_BLACK = 1, R2_NOTXORPEN = 10, R2_XORPEN = 7, R2_COPYPEN = 13, R2_WHITE = 16;
 constexpr int OPAQUE = 2, TRANSPARENT = 1;
+// Polygon fill rules (SetPolyFillMode): even-odd, or nonzero winding.
+constexpr int ALTERNATE = 1, WINDING = 2;
 
-struct DeviceContext {
-  Bitmap* bitmap = nullptr;  // selected bitmap (a 1x1 stock one when fresh)
-  Pen* pen = nullptr;
-  Brush* brush = nullptr;
-  Font* font = nullptr;
-  Palette* palette = nullptr;
-  COLORREF text_color = 0x000000;
-  COLORREF bk_color = 0xFFFFFF;
-  int bk_mode = OPAQUE;
-  int rop2 = R2_COPYPEN;
+}  // namespace platform
+
+struct vek_dc {
+  vek_bitmap* bitmap = nullptr;  // selected bitmap (a 1x1 stock one when fresh)
+  platform::Pen* pen = nullptr;
+  platform::Brush* brush = nullptr;
+  platform::Font* font = nullptr;
+  vek_palette* palette = nullptr;
+  platform::COLORREF text_color = 0x000000;
+  platform::COLORREF bk_color = 0xFFFFFF;
+  int bk_mode = platform::OPAQUE;
+  int rop2 = platform::R2_COPYPEN;
+  int poly_fill_mode = platform::ALTERNATE;
   bool has_clip = false;
-  RECT clip{0, 0, 0, 0};  // device coordinates, when has_clip
-  POINT origin{0, 0};     // viewport origin: device = logical + origin
-  POINT pos{0, 0};        // current position, logical
-  UINT text_align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
+  platform::RECT clip{0, 0, 0, 0};  // device coordinates, when has_clip
+  platform::POINT origin{0, 0};     // viewport origin: device = logical + origin
+  platform::POINT pos{0, 0};        // current position, logical
+  platform::UINT text_align = platform::TA_LEFT | platform::TA_TOP | platform::TA_NOUPDATECP;
   bool is_window_dc = false;
 };
+
+namespace platform {
 
 HDC CreateCompatibleDC(HDC pattern);  // pattern may be null
 HBITMAP CreateCompatibleBitmap(HDC pattern, int width, int height);
@@ -208,6 +226,8 @@ COLORREF GetBkColor(HDC dc);
 int SetBkMode(HDC dc, int mode);
 int SetROP2(HDC dc, int rop2);
 int GetROP2(HDC dc);
+int SetPolyFillMode(HDC dc, int mode);  // ALTERNATE or WINDING; returns the previous, 0 if refused
+int GetPolyFillMode(HDC dc);
 UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 constexpr int NULLREGION = 1, SIMPLEREGION = 2, COMPLEXREGION = 3, RGN_ERROR = 0;
@@ -226,7 +246,13 @@ BOOL GetCurrentPositionEx(HDC dc, POINT* position);
 
 BOOL LineTo(HDC dc, int x, int y);
 BOOL Polyline(HDC dc, const POINT* points, int count);
-BOOL Polygon(HDC dc, const POINT* points, int count);  // even-odd interior
+// Interiors follow the context's fill mode (even-odd by default); a pixel is
+// inside when its centre is strictly inside.
+BOOL Polygon(HDC dc, const POINT* points, int count);
+// Several closed polygons in one call, `counts[i]` points each (at least 2):
+// one interior under the fill mode, each polygon outlined with the pen, and
+// every pixel painted once.
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons);
 // Outline through columns left and right, rows top and bottom (inclusive box).
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 // Ellipse/Arc/Pie boxes are inclusive: a box (x-rx, y-ry, x+rx, y+ry) is the

@@ -1,6 +1,6 @@
 // Drawing objects: creation and deletion of pens, brushes, bitmaps and
 // regions, the stock objects, selection into device contexts and the bitmap
-// description. Depends on gdi.h and raster/surface.h.
+// description. Depends on gdi.h and raster/target.h.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/gdi.h"
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 
 namespace platform {
 namespace {
@@ -132,7 +132,7 @@ bool is_live_dc(const DeviceContext* dc) {
   return r.dcs.count(dc) != 0;
 }
 
-bool bitmap_of(HDC dc, Surface* out) {
+bool bitmap_of(HDC dc, Target* out) {
   if (dc == nullptr || dc->bitmap == nullptr) return false;
   Bitmap* b = dc->bitmap;
   if (b->stock || b->bits_pixel != 32 || b->pixels == nullptr) return false;
@@ -146,7 +146,7 @@ bool bitmap_of(HDC dc, Surface* out) {
   return true;
 }
 
-bool surface_of(HDC dc, Surface* out) {
+bool target_of(HDC dc, Target* out) {
   if (!bitmap_of(dc, out)) return false;
   if (dc->has_clip) {
     out->clip =

@@ -1,6 +1,6 @@
 // Logical palettes, the system palette of our true-colour screen, the colour
 // tables that conversions to 8 bits or fewer write, and the nearest-colour
-// lookup behind them. Depends on dib_internal.h and raster/surface.h.
+// lookup behind them. Depends on dib_internal.h and raster/target.h.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -8,7 +8,7 @@
 
 #include "platform/gdi/dib.h"
 #include "platform/gdi/dib_internal.h"
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 
 namespace platform {
 namespace {

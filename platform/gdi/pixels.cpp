@@ -6,7 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster/paint.h"
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 
 namespace platform {
 
@@ -28,8 +28,8 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  raster::Surface s;
-  if (!raster::surface_of(dc, &s)) return CLR_INVALID;
+  raster::Target s;
+  if (!raster::target_of(dc, &s)) return CLR_INVALID;
   const long long dx = static_cast<long long>(x) + s.ox;
   const long long dy = static_cast<long long>(y) + s.oy;
   if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) {
@@ -42,8 +42,8 @@ COLORREF GetPixel(HDC dc, int x, int y) {
 // given inside out paints nothing. Always a plain copy of the brush.
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (rect == nullptr || brush == nullptr) return 0;
-  raster::Surface s;
-  if (!raster::surface_of(dc, &s)) return 0;
+  raster::Target s;
+  if (!raster::target_of(dc, &s)) return 0;
   raster::Ink ink;
   if (!raster::brush_ink(*dc, brush, R2_COPYPEN, &ink)) return 1;
   auto clamp = [](long long v) {

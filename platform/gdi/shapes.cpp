@@ -1,11 +1,12 @@
-// Pen and brush shapes: LineTo, Polyline, Polygon, Rectangle, Ellipse, Arc,
-// Pie, and flood fill. Each call works out its whole coverage (pen pixels,
-// brush pixels, the pen winning) and paints it once under the context's
-// raster operation, so that drawing twice in exclusive-or mode restores the
-// surface; flood fill always copies.
+// Pen and brush shapes: LineTo, Polyline, Polygon, PolyPolygon, Rectangle,
+// Ellipse, Arc, Pie, and flood fill. Each call works out its whole coverage
+// (pen pixels, brush pixels, the pen winning) and paints it once under the
+// context's raster operation, so that drawing twice in exclusive-or mode
+// restores the surface; flood fill always copies.
 // Depends on gdi.h and raster/.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <vector>
@@ -19,7 +20,7 @@
 #include "platform/gdi/raster/scan.h"
 #include "platform/gdi/raster/sink.h"
 #include "platform/gdi/raster/stroke.h"
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 #include "platform/gdi/raster/thin_path.h"
 
 namespace platform {
@@ -75,7 +76,7 @@ std::vector<StrokePiece>& scratch_pieces() {
   return pieces;
 }
 
-IPt device(const Surface& s, long long x, long long y) {
+IPt device(const Target& s, long long x, long long y) {
   return IPt{x + s.ox, y + s.oy};
 }
 
@@ -111,7 +112,7 @@ long long pen_reach(const PenSetup& pen) {
 // Runs `body(sink)` on the right sink for the context's raster operation
 // (see sink.h) and paints the result. `area` bounds the coverage.
 template <typename Body>
-BOOL with_sink(const Surface& s, const DeviceContext& dc, const PenSetup& pen, const Ink* brush,
+BOOL with_sink(const Target& s, const DeviceContext& dc, const PenSetup& pen, const Ink* brush,
                const Box& area, Body&& body) {
   const Ink* pen_ink = pen.none ? nullptr : &pen.ink;
   if (dc.rop2 == R2_COPYPEN) {
@@ -149,7 +150,7 @@ void cover_pen(Sink& sink, const PenSetup& pen, const IPt* pts, std::size_t n, b
 
 // An open path under the pen only. A single one-pixel segment and the
 // union of a wide stroke have distinct pixels and are painted straight away.
-BOOL draw_open_path(HDC dc, const Surface& s, const IPt* pts, std::size_t n) {
+BOOL draw_open_path(HDC dc, const Target& s, const IPt* pts, std::size_t n) {
   const PenSetup pen = pen_setup(*dc);
   if (pen.none) return TRUE;
   if (pen.thin) {
@@ -411,16 +412,16 @@ static BOOL LineTo_shape(HDC dc, int x, int y) {
   if (dc == nullptr) return FALSE;
   const POINT from = dc->pos;
   dc->pos = POINT{x, y};
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const IPt pts[2] = {device(s, from.x, from.y), device(s, x, y)};
   return draw_open_path(dc, s, pts, 2);
 }
 
 static BOOL Polyline_shape(HDC dc, const POINT* points, int count) {
   if (dc == nullptr || points == nullptr || count < 2) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   std::vector<IPt>& pts = scratch_points(count);
   for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
   return draw_open_path(dc, s, pts.data(), pts.size());
@@ -428,42 +429,60 @@ static BOOL Polyline_shape(HDC dc, const POINT* points, int count) {
 
 // ===== Closed shapes =========================================================
 
-static BOOL Polygon_shape(HDC dc, const POINT* points, int count) {
-  if (dc == nullptr || points == nullptr || count < 2) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
-  std::vector<IPt>& pts = scratch_points(count);
-  for (int i = 0; i < count; ++i) pts[i] = device(s, points[i].x, points[i].y);
+// Polygons of `counts` points each: one interior under the fill mode, each
+// polygon's outline under the pen, the pen winning.
+static BOOL PolyPolygon_shape(HDC dc, const POINT* points, const int* counts, int polygons) {
+  if (dc == nullptr || points == nullptr || counts == nullptr || polygons < 1) return FALSE;
+  long long total = 0;
+  for (int i = 0; i < polygons; ++i) {
+    if (counts[i] < 2) return FALSE;
+    total += counts[i];
+    if (total > INT32_MAX) return FALSE;
+  }
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
+  std::vector<IPt>& pts = scratch_points(static_cast<int>(total));
+  for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = device(s, points[i].x, points[i].y);
   const PenSetup pen = pen_setup(*dc);
   Ink brush;
   const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
   if (pen.none && !has_brush) return TRUE;
+  const bool nonzero = dc->poly_fill_mode == WINDING;
   EdgeTable& fill = fill_edges(1);
   if (has_brush) {
     thread_local std::vector<FixPt> poly;
     poly.resize(pts.size());
     for (std::size_t i = 0; i < pts.size(); ++i) poly[i] = FixPt{pts[i].x, pts[i].y};
-    fill.add_polygon(poly.data(), count, false);
+    std::size_t at = 0;
+    for (int i = 0; i < polygons; ++i) {
+      fill.add_polygon(poly.data() + at, counts[i], false);
+      at += static_cast<std::size_t>(counts[i]);
+    }
   }
   if (pen.none) {
-    // Even-odd spans are disjoint: any raster operation paints them once.
-    fill.scan(false, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); });
+    // A scan's spans are disjoint: any raster operation paints them once.
+    fill.scan(nonzero, s.clip, [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); });
     return TRUE;
   }
   return with_sink(s, *dc, pen, has_brush ? &brush : nullptr,
                    area_around(pts.data(), pts.size(), pen_reach(pen), s.clip), [&](auto& sink) {
                      if (has_brush) {
-                       fill.scan(false, sink.area(),
+                       fill.scan(nonzero, sink.area(),
                                  [&](int y, int x0, int x1) { sink.brush_span(y, x0, x1); });
                      }
-                     cover_pen(sink, pen, pts.data(), pts.size(), true);
+                     std::size_t at = 0;
+                     for (int i = 0; i < polygons; ++i) {
+                       const auto n = static_cast<std::size_t>(counts[i]);
+                       cover_pen(sink, pen, pts.data() + at, n, true);
+                       at += n;
+                     }
                    });
 }
 
 static BOOL Rectangle_shape(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const IPt a = device(s, std::min(left, right), std::min(top, bottom));
   const IPt b = device(s, std::max(left, right), std::max(top, bottom));
   const PenSetup pen = pen_setup(*dc);
@@ -491,8 +510,8 @@ static BOOL Rectangle_shape(HDC dc, int left, int top, int right, int bottom) {
 
 static BOOL Ellipse_shape(HDC dc, int left, int top, int right, int bottom) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const IPt a = device(s, left, top), b = device(s, right, bottom);
   const DiscreteEllipse e(a.x, a.y, b.x, b.y);
   const PenSetup pen = pen_setup(*dc);
@@ -542,8 +561,8 @@ static BOOL Ellipse_shape(HDC dc, int left, int top, int right, int bottom) {
 static BOOL Arc_shape(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
                       int ye) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const PenSetup pen = pen_setup(*dc);
   if (pen.none) return TRUE;
   const IPt a = device(s, left, top), b = device(s, right, bottom);
@@ -569,8 +588,8 @@ static BOOL Arc_shape(HDC dc, int left, int top, int right, int bottom, int xs, 
 static BOOL Pie_shape(HDC dc, int left, int top, int right, int bottom, int xs, int ys, int xe,
                       int ye) {
   if (dc == nullptr) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const PenSetup pen = pen_setup(*dc);
   Ink brush;
   const bool has_brush = brush_ink(*dc, dc->brush, dc->rop2, &brush);
@@ -614,7 +633,11 @@ BOOL Polyline(HDC dc, const POINT* points, int count) {
 }
 
 BOOL Polygon(HDC dc, const POINT* points, int count) {
-  return guarded([&] { return Polygon_shape(dc, points, count); });
+  return guarded([&] { return PolyPolygon_shape(dc, points, &count, 1); });
+}
+
+BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
+  return guarded([&] { return PolyPolygon_shape(dc, points, counts, polygons); });
 }
 
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom) {
@@ -641,8 +664,8 @@ BOOL FloodFill(HDC dc, int x, int y, COLORREF border) {
 
 BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {
   if (dc == nullptr || (type != FLOODFILLBORDER && type != FLOODFILLSURFACE)) return FALSE;
-  Surface s;
-  if (!surface_of(dc, &s)) return FALSE;
+  Target s;
+  if (!target_of(dc, &s)) return FALSE;
   const long long dx = static_cast<long long>(x) + s.ox, dy = static_cast<long long>(y) + s.oy;
   if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) return FALSE;
   const std::uint32_t target = ColorToPixel(color & 0xFFFFFF);

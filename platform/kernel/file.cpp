@@ -1,17 +1,20 @@
 // Files on POSIX descriptors: open, read, write, seek, close, rename, delete,
-// and the temporary file of an atomic save. Depends on platform/kernel.
+// and the atomic writer (unnamed files linked into place). Depends on platform/kernel.
 #include "platform/kernel/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
-#include <random>
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/objects.h"
@@ -46,6 +49,7 @@ DWORD ErrorOf(int err) {
       return ERROR_FILE_EXISTS;
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return ERROR_DISK_FULL;
     case ENOMEM:
       return ERROR_NOT_ENOUGH_MEMORY;
@@ -81,9 +85,12 @@ HANDLE Adopt(int fd) {
 }
 
 }  // namespace
+}  // namespace platform
 
-HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security, DWORD disposition,
-                   DWORD flags, HANDLE template_file) {
+// Programs open files too, so CreateFileA is global (winvek_kernel.h).
+HANDLE CreateFileA(const char* name, std::uint32_t access, std::uint32_t share, void* security,
+                   std::uint32_t disposition, std::uint32_t flags, HANDLE template_file) {
+  using platform::Fail;
   if (name == nullptr || *name == '\0') return Fail(ENOENT);
   int oflags = O_CLOEXEC | O_NONBLOCK;
   const bool reads = (access & GENERIC_READ) != 0;
@@ -109,8 +116,10 @@ HANDLE CreateFileA(const char* name, DWORD access, DWORD share, void* security, 
   }
   const int fd = ::open(name, oflags, 0666);
   if (fd < 0) return Fail(errno);
-  return Adopt(fd);
+  return platform::Adopt(fd);
 }
+
+namespace platform {
 
 BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overlapped) {
   if (read != nullptr) *read = 0;
@@ -224,49 +233,232 @@ BOOL DeleteFileA(const char* name) {
   return TRUE;
 }
 
-std::string ResolveSaveTarget(const char* name) {
-  if (name == nullptr) return {};
-  struct stat st {};
-  if (::lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(name, nullptr), &std::free);
-    if (real != nullptr) return real.get();
-  }
-  return name;
+// ---- The atomic writer --------------------------------------------------------
+
+namespace {
+
+// The last error for a system call's failure, in the system's words.
+bool FailWith(int err) {
+  char buffer[256];
+  // The GNU strerror_r returns the text, which may or may not be `buffer`.
+  SetLastErrorReason(ErrorOf(err), strerror_r(err, buffer, sizeof buffer));
+  return false;
 }
 
-HANDLE CreateTempFileBeside(const char* target, std::string* temp_name) {
-  if (target == nullptr || *target == '\0' || temp_name == nullptr) return Fail(EINVAL);
-  const std::string path = target;
+std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  // A hidden name, so that a listing of the folder during the save does not
-  // show a half-written picture as one of the user's files.
-  std::random_device seed;
-  std::mt19937_64 pick(seed());
-  // A new file gets 0666 less the umask from open itself; a file replacing
-  // another keeps that one's permissions.
-  struct stat st {};
-  const bool replaces = ::stat(target, &st) == 0 && S_ISREG(st.st_mode);
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08llx.tmp",
-                  static_cast<unsigned long long>(pick() & 0xFFFFFFFFull));
-    std::string name = folder + "." + base.substr(0, 200) + suffix;
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return Fail(errno);
-    // Best effort: a file system without permissions keeps its own.
-    if (replaces) static_cast<void>(::fchmod(fd, st.st_mode & 07777));
-    HANDLE file = Adopt(fd);
-    if (file == INVALID_HANDLE_VALUE) {
-      ::unlink(name.c_str());
-      return file;
-    }
-    *temp_name = std::move(name);
-    return file;
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where writing `path` must land: a symbolic link is followed, link by link,
+// to the file it names (which need not exist yet), so that the rename
+// replaces that file and leaves the link as it is. A loop of links is
+// given back as it stands; the write then fails on it.
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(n));
+    path = target[0] == '/' || path.find('/') == std::string::npos ? target
+                                                                   : FolderOf(path) + "/" + target;
   }
-  return Fail(EEXIST);
+  return path;
+}
+
+// Temporaries with a name: ".<name>.vek-<pid>-<n>.tmp", hidden from a
+// listing of the folder, and telling which process made them.
+constexpr char kTempMark[] = ".vek-";
+constexpr char kTempEnd[] = ".tmp";
+
+std::string TempName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  std::string name = NameOf(target).substr(0, 200);
+  return FolderOf(target) + "/." + name + kTempMark + std::to_string(::getpid()) + "-" +
+         std::to_string(counter.fetch_add(1)) + kTempEnd;
+}
+
+// The process id in a name of our temporaries' pattern, else 0.
+pid_t TempOwner(std::string_view name) {
+  const std::size_t end_len = sizeof kTempEnd - 1;
+  if (name.size() <= end_len || name.substr(name.size() - end_len) != kTempEnd) return 0;
+  const std::size_t mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos) return 0;
+  std::string_view rest = name.substr(mark + sizeof kTempMark - 1);
+  rest.remove_suffix(end_len);
+  const std::size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return 0;
+  long pid = 0;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (i == dash) continue;
+    if (rest[i] < '0' || rest[i] > '9') return 0;
+    if (i < dash && pid < 1'000'000'000) pid = pid * 10 + (rest[i] - '0');
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// Removes the named temporaries that processes now gone left in `folder`
+// (killed between naming a temporary and renaming it, or on a file system
+// without unnamed files).
+void RemoveStaleTemporaries(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] != '.') continue;
+    const pid_t owner = TempOwner(entry->d_name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    if (::kill(owner, 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+// An unnamed file in `folder`, or -1 with errno set. ENOTSUP, EISDIR (the
+// flag unknown to the kernel) and EINVAL say the file system cannot.
+int OpenUnnamed(const std::string& folder, mode_t mode) {
+  return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+}
+bool NoUnnamedFiles(int err) {
+  return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS;
+}
+
+// The target, if it exists, must be something a file can replace.
+bool CheckTarget(const std::string& target, struct stat* st, bool* exists) {
+  *exists = ::stat(target.c_str(), st) == 0;
+  if (*exists && S_ISDIR(st->st_mode)) return FailWith(EISDIR);
+  return true;
+}
+
+}  // namespace
+
+AtomicFile::~AtomicFile() {
+  Discard();
+}
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!named_.empty()) ::unlink(named_.c_str());
+  named_.clear();
+}
+
+bool AtomicFile::Open(const std::string& path) {
+  Discard();
+  if (path.empty()) return FailWith(ENOENT);
+  target_ = FollowLinks(path);
+  struct stat old {};
+  bool replaces = false;
+  if (!CheckTarget(target_, &old, &replaces)) return false;
+  const std::string folder = FolderOf(target_);
+  RemoveStaleTemporaries(folder);
+  fd_ = OpenUnnamed(folder, 0666);
+  if (fd_ < 0 && !NoUnnamedFiles(errno)) return FailWith(errno);
+  for (int attempt = 0; fd_ < 0 && attempt < 100; ++attempt) {
+    named_ = TempName(target_);
+    fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+      const int err = errno;
+      named_.clear();
+      if (err != EEXIST) return FailWith(err);
+    }
+  }
+  if (fd_ < 0) return FailWith(EEXIST);
+  if (replaces && S_ISREG(old.st_mode)) {
+    // Owner first: a change of owner clears the set-id bits that the mode
+    // then restores. Best effort: only root may give a file away, and a
+    // file system without owners keeps its own.
+    if (::fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      static_cast<void>(::fchown(fd_, static_cast<uid_t>(-1), old.st_gid));
+    }
+    static_cast<void>(::fchmod(fd_, old.st_mode & 07777));
+  }
+  return true;
+}
+
+bool AtomicFile::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return FailWith(EBADF);
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      Discard();
+      return FailWith(err);
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// An unnamed file is given a temporary name first (link cannot replace an
+// existing name), then renamed over the target, so that the replacement
+// stays one step. close() can report a failed delayed write (NFS, a full
+// disk), so it is checked before the old file is given up.
+bool AtomicFile::Commit() {
+  if (fd_ < 0) return FailWith(EBADF);
+  for (int attempt = 0; named_.empty() && attempt < 100; ++attempt) {
+    std::string name = TempName(target_);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) {  // no /proc: needs CAP_DAC_READ_SEARCH
+      linked = ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    }
+    if (linked == 0) {
+      named_ = std::move(name);
+    } else if (errno != EEXIST) {
+      const int err = errno;
+      Discard();
+      return FailWith(err);
+    }
+  }
+  if (named_.empty()) {
+    Discard();
+    return FailWith(EEXIST);
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 || ::rename(named_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    Discard();
+    return FailWith(err);
+  }
+  named_.clear();
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+  AtomicFile file;
+  return file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+}
+
+bool CanWriteFile(const std::string& path) {
+  if (path.empty()) return FailWith(ENOENT);
+  const std::string target = FollowLinks(path);
+  struct stat st {};
+  bool exists = false;
+  if (!CheckTarget(target, &st, &exists)) return false;
+  const std::string folder = FolderOf(target);
+  if (::stat(folder.c_str(), &st) != 0) return FailWith(errno);
+  if (!S_ISDIR(st.st_mode)) return FailWith(ENOTDIR);
+  // An unnamed file made and dropped at once is the surest test (a
+  // read-only file system, access lists); access() where there are none.
+  const int probe = OpenUnnamed(folder, 0600);
+  if (probe >= 0) {
+    ::close(probe);
+    return true;
+  }
+  if (!NoUnnamedFiles(errno)) return FailWith(errno);
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) return FailWith(errno);
+  return true;
 }
 
 }  // namespace platform

@@ -1,23 +1,25 @@
-// Files: open, read, write, seek and close through handles, and the pieces of
-// an atomic replacement (a temporary file beside the target, renamed over
-// it). Depends on platform/types.h, platform/public/winvek_kernel.h (the
-// opening constants and CreateFileA, which programs use too) and the
-// standard library.
+// Files: open, read, write, seek and close through handles, and the one
+// atomic writer by which every file the library writes replaces its old
+// contents only when complete. Depends on platform/types.h,
+// platform/public/winvek_kernel.h (the opening constants and CreateFileA,
+// which programs use too) and the standard library.
 // Only regular files are opened: a folder, pipe or device is refused, so
 // that no read can block or run on without end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/kernel.h"
 
 namespace platform {
 
-
 // CreateFileA (declared in winvek_kernel.h): INVALID_HANDLE_VALUE on
 // failure, with the last error set. The share mode and the flags are
 // accepted and have no effect. Close with CloseHandle.
+using ::CreateFileA;
 // Reads up to `bytes`; *read is 0 at the end of the file (and TRUE returned).
 BOOL ReadFile(HANDLE file, void* buffer, DWORD bytes, DWORD* read, void* overlapped);
 // Writes all `bytes` unless the device fails; *written says how many did.
@@ -34,13 +36,48 @@ constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 BOOL MoveFileExA(const char* from, const char* to, DWORD flags);
 BOOL DeleteFileA(const char* name);
 
-// Ours: creates and opens for writing a new, empty file with a unique name
-// in the folder of `target` (which need not exist yet), named after it, and
-// gives that name. The file takes the permissions that `target` has, or
-// that a new file would get. INVALID_HANDLE_VALUE on failure.
-HANDLE CreateTempFileBeside(const char* target, std::string* temp_name);
-// Ours: the path a save to `name` should replace: the file a symbolic link
-// points to (so that a save through a link keeps the link), else `name`.
-std::string ResolveSaveTarget(const char* name);
+// ---- Files replaced only when complete (ours) ----------------------------------
+// Every file the library writes (bitmap files, saved pictures, recordings,
+// PDFs) goes through AtomicFile:
+// - The bytes go to a file in the target's own folder that has no name while
+//   it is written (O_TMPFILE; where the file system lacks it, a hidden name
+//   ".<name>.vek-<pid>-<n>.tmp"), and Commit puts it in place with one
+//   rename. Until then the old file stays whole; a process killed while
+//   writing leaves nothing (named temporaries of dead processes are removed
+//   at the next write into that folder).
+// - A symbolic link is followed: its target is replaced and the link stays.
+// - A file replaced keeps its permission bits, and its owner and group where
+//   the process may set them; a new file gets 0666 less the umask.
+// - A file with several hard links is replaced under this one name only:
+//   the rename gives the name a new file and the other names keep the old
+//   contents.
+// - Any failure, and an AtomicFile destroyed without Commit, leaves no
+//   temporary file. Failures set the last error with the system's words.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool Open(const std::string& path);
+  bool Write(const void* data, std::size_t size);
+  bool Commit();
+  bool is_open() const { return fd_ >= 0; }
+
+ private:
+  void Discard();
+  std::string target_;  // the file replaced: `path`, or where its link leads
+  std::string named_;   // the temporary's name, when it has one
+  int fd_ = -1;
+};
+
+// The whole of `bytes` as the new contents of `path`, as AtomicFile writes.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+// Whether `path` could become a file written by AtomicFile, without creating
+// anything: false, with the last error set, for a folder, a path through a
+// file or a missing folder, and a folder the process may not write in.
+bool CanWriteFile(const std::string& path);
 
 }  // namespace platform

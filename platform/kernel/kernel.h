@@ -26,7 +26,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 // WAIT_OBJECT_0 + index of the one that ended the wait.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL wait_all,
                              DWORD milliseconds);
-BOOL CloseHandle(HANDLE object);
+using ::CloseHandle;  // programs call it too (winvek_kernel.h)
 void Sleep(DWORD milliseconds);
 
 // ---- Threads -------------------------------------------------------------
@@ -100,17 +100,18 @@ void* LocalFree(void* block);
 
 // ---- Movable memory blocks -----------------------------------------------
 // One contiguous block per handle; GlobalLock gives its address (which may
-// change after GlobalReAlloc), GlobalUnlock counts down the locks.
+// change after GlobalReAlloc), GlobalUnlock counts down the locks. Those
+// that programs call too are declared in winvek_kernel.h.
 constexpr UINT GMEM_FIXED = 0x0000;
 constexpr UINT GMEM_MOVEABLE = 0x0002;
 constexpr UINT GMEM_ZEROINIT = 0x0040;
 constexpr UINT GHND = GMEM_MOVEABLE | GMEM_ZEROINIT;
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
-void* GlobalLock(HGLOBAL block);
-BOOL GlobalUnlock(HGLOBAL block);
+using ::GlobalLock;
+using ::GlobalUnlock;
 HGLOBAL GlobalReAlloc(HGLOBAL block, std::size_t bytes, UINT flags);
-std::size_t GlobalSize(HGLOBAL block);
-HGLOBAL GlobalFree(HGLOBAL block);  // null on success
+using ::GlobalSize;
+using ::GlobalFree;  // null on success
 
 // The machine's physical memory, in bytes (what is free to use without
 // swapping, as the system estimates it).

@@ -41,24 +41,6 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
   return block.release();
 }
 
-void* GlobalLock(HGLOBAL handle) {
-  MemoryObject* block = AsMemory(handle);
-  if (block == nullptr) return nullptr;
-  ++block->locks;
-  return block->data.get();
-}
-
-BOOL GlobalUnlock(HGLOBAL handle) {
-  MemoryObject* block = AsMemory(handle);
-  if (block == nullptr) return FALSE;
-  if (block->locks > 0) --block->locks;
-  if (block->locks == 0) {
-    SetLastError(ERROR_SUCCESS);
-    return FALSE;
-  }
-  return TRUE;
-}
-
 HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, UINT flags) {
   MemoryObject* block = AsMemory(handle);
   if (block == nullptr) return nullptr;
@@ -74,18 +56,6 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, std::size_t bytes, UINT flags) {
   }
   block->size = bytes;
   return handle;
-}
-
-std::size_t GlobalSize(HGLOBAL handle) {
-  MemoryObject* block = AsMemory(handle);
-  return block == nullptr ? 0 : block->size;
-}
-
-HGLOBAL GlobalFree(HGLOBAL handle) {
-  if (handle == nullptr) return nullptr;
-  if (AsMemory(handle) == nullptr) return handle;
-  ReleaseObject(handle);
-  return nullptr;
 }
 
 // From /proc/meminfo: MemAvailable counts reclaimable caches as free, which
@@ -114,3 +84,35 @@ BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX* status) {
 }
 
 }  // namespace platform
+
+// The block functions programs call too are global (winvek_kernel.h).
+
+void* GlobalLock(HGLOBAL handle) {
+  platform::MemoryObject* block = platform::AsMemory(handle);
+  if (block == nullptr) return nullptr;
+  ++block->locks;
+  return block->data.get();
+}
+
+int GlobalUnlock(HGLOBAL handle) {
+  platform::MemoryObject* block = platform::AsMemory(handle);
+  if (block == nullptr) return platform::FALSE;
+  if (block->locks > 0) --block->locks;
+  if (block->locks == 0) {
+    platform::SetLastError(platform::ERROR_SUCCESS);
+    return platform::FALSE;
+  }
+  return platform::TRUE;
+}
+
+std::size_t GlobalSize(HGLOBAL handle) {
+  platform::MemoryObject* block = platform::AsMemory(handle);
+  return block == nullptr ? 0 : block->size;
+}
+
+HGLOBAL GlobalFree(HGLOBAL handle) {
+  if (handle == nullptr) return nullptr;
+  if (platform::AsMemory(handle) == nullptr) return handle;
+  platform::ReleaseObject(handle);
+  return nullptr;
+}

@@ -15,14 +15,20 @@ namespace platform {
 
 enum class KernelKind { Thread, Event, Mutex, Memory, File };
 
+}  // namespace platform
+
 // A handle holds one reference; a running thread holds another on its own
-// object, so that closing the handle early leaves the thread running.
-struct KernelObject {
-  explicit KernelObject(KernelKind k) : kind(k) {}
-  virtual ~KernelObject() = default;
-  KernelKind kind;
+// object, so that closing the handle early leaves the thread running. The
+// struct is global because it is what the public HANDLE points at
+// (platform::KernelObject in the layer's code).
+struct vek_kernel_object {
+  explicit vek_kernel_object(platform::KernelKind k) : kind(k) {}
+  virtual ~vek_kernel_object() = default;
+  platform::KernelKind kind;
   std::atomic<int> refs{1};
 };
+
+namespace platform {
 
 struct ThreadObject : KernelObject {
   ThreadObject() : KernelObject(KernelKind::Thread) {}

@@ -106,15 +106,6 @@ void ReleaseObject(KernelObject* object) {
   }
 }
 
-BOOL CloseHandle(HANDLE object) {
-  if (object == nullptr) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  ReleaseObject(object);
-  return TRUE;
-}
-
 DWORD GetCurrentThreadId() {
   static std::atomic<DWORD> next{1};
   thread_local DWORD id = next.fetch_add(1, std::memory_order_relaxed);
@@ -273,3 +264,13 @@ BOOL GetExitCodeThread(HANDLE object, DWORD* code) {
 }
 
 }  // namespace platform
+
+// Programs close their files too, so CloseHandle is global (winvek_kernel.h).
+int CloseHandle(HANDLE object) {
+  if (object == nullptr) {
+    platform::SetLastError(platform::ERROR_INVALID_HANDLE);
+    return platform::FALSE;
+  }
+  platform::ReleaseObject(object);
+  return platform::TRUE;
+}

@@ -66,13 +66,9 @@ std::optional<Image> DecodeIconEntry(const std::uint8_t* data, std::size_t size,
 bool LooksLikeBmp(const std::uint8_t* data, std::size_t size);
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size);
 
-// A packed DIB: information header (12 bytes or 40 and longer), colour
-// table, rows; uncompressed 1, 4, 8, 16, 24 and 32 bits with or without
-// bit-field masks. `rows_at` is where the rows begin (0: right after the
-// colour table). An icon's DIB is twice as tall as its picture, the AND
-// mask following the colours; where the mask is set the picture is
-// transparent, unless 32-bit colours carry alpha of their own.
-std::optional<Image> DecodeDib(const std::uint8_t* dib, std::size_t size, std::size_t rows_at,
-                               bool icon);
+// An icon entry's DIB: header, colour table, colour rows of half the
+// height the header gives, then the AND mask (transparent where set,
+// unless 32-bit colours carry alpha of their own).
+std::optional<Image> DecodeIconDib(const std::uint8_t* dib, std::size_t size);
 
 }  // namespace platform::picture

@@ -1,11 +1,11 @@
 // Enhanced metafile records: the header, and the walk that reads each record
 // through the bounded reader and calls the player. Records are taken in file
 // order only; a record whose size is below 8 or beyond the end stops the walk.
-// Depends on metafile_formats.h and metafile_dib.h.
+// Depends on metafile_formats.h and the drawing layer's DIB decoder.
 #include <algorithm>
 #include <cmath>
 
-#include "platform/picture/metafile_dib.h"
+#include "platform/gdi/dib.h"
 #include "platform/picture/metafile_formats.h"
 
 namespace platform::picture::detail {
@@ -168,7 +168,7 @@ bool RecordDib(const ByteView& r, std::uint64_t off_at, DibImage* img) {
   if (r.failed() || cb_bmi == 0) return false;
   const ByteView info = r.Sub(off_bmi, cb_bmi);
   const ByteView bits = r.Sub(off_bits, cb_bits);
-  return !r.failed() && DecodeDib(info, bits, img);
+  return !r.failed() && DecodeDibImage(DibRef{info.data(), info.size(), bits.data(), bits.size()}, img);
 }
 
 std::string FaceName(const ByteView& r, std::uint64_t at) {
@@ -626,6 +626,25 @@ void PlayEmf(const ByteView& file, const EmfHeader& h, Player& p) {
     if (type != kHeader) PlayRecord(type, record, p);
     at += size;
   }
+}
+
+bool DecodeDibImage(const DibRef& dib, DibImage* out) {
+  DibPictureSize size;
+  if (!MeasureDib(dib, DibPixelOptions{}, &size)) return false;
+  DibImage img;
+  try {
+    img.pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  img.width = size.width;
+  img.height = size.height;
+  img.bottom_up = !size.top_down;
+  const PixelView view{img.pixels.data(), img.width, img.height,
+                       static_cast<std::ptrdiff_t>(img.width) * 4, PixelFormat::kXrgb};
+  if (!DecodeDibPixels(dib, DibPixelOptions{}, view)) return false;
+  *out = std::move(img);
+  return true;
 }
 
 BrushDesc PatternBrush(const DibImage& img, bool mono) {

@@ -59,7 +59,7 @@ std::optional<Image> DecodeIconEntry(const std::uint8_t* data, std::size_t size,
   if (entry.offset > size || entry.bytes > size - entry.offset) return std::nullopt;
   const std::uint8_t* bytes = data + entry.offset;
   if (LooksLikePng(bytes, entry.bytes)) return DecodePng(bytes, entry.bytes);
-  return DecodeDib(bytes, entry.bytes, 0, true);
+  return DecodeIconDib(bytes, entry.bytes);
 }
 
 }  // namespace platform::picture

@@ -1,5 +1,5 @@
 // Decoded pictures and the bounded byte reader the decoders share. Private to
-// platform/picture. Depends on the standard library only.
+// platform/picture. Depends on the standard library and pixel_view.h.
 //
 // Data layout. An Image holds rows of `width` pixels, top row first, with no
 // padding; each pixel is a uint32 0xAARRGGBB with straight (not premultiplied)
@@ -15,6 +15,8 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include "platform/pixel_view.h"
 
 namespace platform::picture {
 
@@ -62,6 +64,12 @@ struct Image {
     return pixels.data() + static_cast<std::size_t>(y) * width;
   }
   bool empty() const { return width <= 0 || height <= 0; }
+  // The pixels as a view, for the code that fills or reads them.
+  PixelView view() {
+    return PixelView{pixels.data(), width, height,
+                     static_cast<std::ptrdiff_t>(width) * 4,
+                     alpha ? PixelFormat::kArgb : PixelFormat::kXrgb};
+  }
   // Makes rows first..height-1 transparent (what a broken file left unset).
   void clear_rows_from(int first) {
     if (first >= height) return;

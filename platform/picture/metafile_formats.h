@@ -3,6 +3,7 @@
 // and wmf_play.cpp. Depends on metafile_player.h and metafile_reader.h.
 #pragma once
 
+#include "platform/gdi/dib.h"
 #include "platform/picture/metafile_player.h"
 #include "platform/picture/metafile_reader.h"
 
@@ -29,6 +30,10 @@ struct WmfHeader {
 };
 bool ReadWmfHeader(const ByteView& file, WmfHeader* out);
 void PlayWmf(const ByteView& file, const WmfHeader& header, Player& player);
+
+// The bitmap of a record, decoded by the drawing layer's DIB decoder; false
+// for anything it does not read.
+bool DecodeDibImage(const DibRef& dib, DibImage* out);
 
 // Brush from a bitmap's top-left 8 x 8 pixels: a two-colour pattern, or the
 // bitmap's mean colour when it has more colours than the drawing layer's

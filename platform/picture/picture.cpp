@@ -225,10 +225,15 @@ std::unique_ptr<Picture> load_icon(const std::uint8_t* data, std::size_t size) {
   // The natural size is the largest entry's, as decoded (directories
   // cannot tell sizes above 256).
   const IconEntry& largest = entries[ChooseIconEntry(entries, kMaxSide, kMaxSide)];
-  std::optional<Image> image = DecodeIconEntry(data, size, largest);
-  if (!image) return nullptr;
+  int width = 0, height = 0;
+  {
+    // Gone before the file's bytes are copied: never two pictures at once.
+    const std::optional<Image> image = DecodeIconEntry(data, size, largest);
+    if (!image) return nullptr;
+    width = image->width, height = image->height;
+  }
   return std::make_unique<IconPicture>(std::vector<std::uint8_t>(data, data + size),
-                                       std::move(entries), image->width, image->height);
+                                       std::move(entries), width, height);
 }
 
 std::unique_ptr<Picture> decoded(std::optional<Image> image) {

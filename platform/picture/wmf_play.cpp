@@ -2,10 +2,10 @@
 // that reads each record through the bounded reader and calls the player.
 // Parameters are 16-bit words, stored last argument first. A record whose
 // size is below three words or beyond the end stops the walk.
-// Depends on metafile_formats.h and metafile_dib.h.
+// Depends on metafile_formats.h and the drawing layer's DIB decoder.
 #include <algorithm>
 
-#include "platform/picture/metafile_dib.h"
+#include "platform/gdi/dib.h"
 #include "platform/picture/metafile_formats.h"
 
 namespace platform::picture::detail {
@@ -110,26 +110,11 @@ bool ReadPoints(const ByteView& r, std::uint64_t at, std::uint64_t n, std::vecto
   return true;
 }
 
+// Header, table and bits follow one another from `at` to the record's end.
 bool Dib(const ByteView& r, std::uint64_t at, DibImage* img) {
-  if (at >= r.size()) return false;
-  const ByteView rest = r.Sub(at, r.size() - at);
-  // Header and bits follow one another; the header says where the table
-  // ends, so the decoder is given everything and finds the bits itself.
-  const std::uint32_t hsize = rest.U32(0);
-  if (rest.failed()) return false;
-  std::uint64_t table = 0;
-  const unsigned bits = hsize == 12 ? rest.U16(10) : rest.U16(14);
-  if (bits <= 8) {
-    const std::uint32_t used = hsize >= 40 ? rest.U32(32) : 0;
-    table = (used != 0 && used < (1u << bits) ? used : (1u << bits)) * (hsize == 12 ? 3u : 4u);
-  } else {
-    if (hsize == 40 && rest.U32(16) == 3) table = 12;  // the bit-field masks
-    // Deeper bitmaps may still carry a table (a palette hint) before the bits.
-    if (hsize >= 40) table += std::uint64_t{rest.U32(32)} * 4;
-  }
-  const std::uint64_t head = std::uint64_t{hsize} + table;
-  if (rest.failed() || head > rest.size()) return false;
-  return DecodeDib(rest.Sub(0, head), rest.Sub(head, rest.size() - head), img);
+  DibRef dib;
+  if (at >= r.size() || !SplitPackedDib(r.data() + at, r.size() - at, &dib)) return false;
+  return DecodeDibImage(dib, img);
 }
 
 std::string Chars(const ByteView& r, std::uint64_t at, std::uint64_t n) {

@@ -1,15 +1,19 @@
-// CUPS destinations: the list, the default, what a printer reports of its
-// resolution and page size, and the delivery of a PDF job. The server is
-// whatever libcups finds (CUPS_SERVER, client.conf, the local socket).
-// Depends on libcups and print_internal.h.
+// CUPS destinations: the list with each one's state, the default, what a
+// printer reports of its resolution and page size, and the delivery of a
+// PDF job. The server is whatever libcups finds (CUPS_SERVER, client.conf,
+// the local socket). Failures follow platform/README.md: a false or empty
+// result, and the reason in the last error.
+// Depends on libcups, the kernel's last error and print_internal.h.
 #include <cups/cups.h>
 #include <cups/ipp.h>
 #include <cups/pwg.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
+#include "platform/kernel/kernel.h"
 #include "platform/print/print.h"
 #include "platform/print/print_internal.h"
 
@@ -66,6 +70,68 @@ std::string LastCupsError() {
   return text != nullptr && *text != '\0' ? text : "the print server did not answer";
 }
 
+// Every printing failure is a write to a device that did not happen; the
+// reason says which and why.
+bool Fail(const std::string& reason) {
+  SetLastErrorReason(ERROR_WRITE_FAULT, reason);
+  return false;
+}
+
+// Get-Printer-Attributes for `wanted`; null when the server did not answer.
+template <std::size_t N>
+Ipp AskPrinterAttributes(const cups_dest_t& dest, const char* const (&wanted)[N]) {
+  const char* uri = cupsGetOption("printer-uri-supported", dest.num_options, dest.options);
+  char made[1024];
+  if (uri == nullptr) {
+    httpAssembleURIf(HTTP_URI_CODING_ALL, made, sizeof made, "ipp", nullptr, "localhost", 0,
+                     "/printers/%s", dest.name);
+    uri = made;
+  }
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(N), nullptr, wanted);
+  Ipp response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+  if (response && ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    response.reset();
+  }
+  return response;
+}
+
+PrinterStatus::State StateOf(int ipp_state) {
+  switch (ipp_state) {
+    case IPP_PSTATE_PROCESSING:
+      return PrinterStatus::State::kPrinting;
+    case IPP_PSTATE_STOPPED:
+      return PrinterStatus::State::kStopped;
+    default:
+      return PrinterStatus::State::kIdle;
+  }
+}
+
+// The state the destination list carries; the server's words on a stopped
+// printer (printer-state-message) are not in it and are asked for.
+PrinterStatus StatusOf(const cups_dest_t& dest) {
+  PrinterStatus status;
+  status.name = FullName(dest);
+  if (const char* state = cupsGetOption("printer-state", dest.num_options, dest.options)) {
+    status.state = StateOf(std::atoi(state));
+  }
+  if (const char* accepting =
+          cupsGetOption("printer-is-accepting-jobs", dest.num_options, dest.options)) {
+    status.accepting = std::strcmp(accepting, "false") != 0;
+  }
+  if (status.state == PrinterStatus::State::kStopped) {
+    static const char* const kWanted[] = {"printer-state-message"};
+    if (Ipp response = AskPrinterAttributes(dest, kWanted)) {
+      ipp_attribute_t* m = ippFindAttribute(response.get(), "printer-state-message", IPP_TAG_TEXT);
+      const char* text = m != nullptr ? ippGetString(m, 0, nullptr) : nullptr;
+      if (text != nullptr) status.message = text;
+    }
+  }
+  return status;
+}
+
 // Media sizes come in hundredths of a millimetre.
 constexpr double PointsOf(int hundredths_mm) {
   return hundredths_mm * 72.0 / 2540.0;
@@ -118,13 +184,39 @@ bool ReadResolution(ipp_t* response, PageSetup* page) {
 
 }  // namespace
 
-std::vector<std::string> EnumPrinters() {
+std::string StateInWords(const PrinterStatus& status) {
+  std::string words;
+  switch (status.state) {
+    case PrinterStatus::State::kIdle:
+      words = "idle";
+      break;
+    case PrinterStatus::State::kPrinting:
+      words = "printing";
+      break;
+    case PrinterStatus::State::kStopped:
+      words = "stopped";
+      break;
+  }
+  if (!status.accepting) words += ", refusing jobs";
+  if (status.state == PrinterStatus::State::kStopped && !status.message.empty()) {
+    words += ": " + status.message;
+  }
+  return words;
+}
+
+std::vector<PrinterStatus> EnumPrinters() {
   cups_dest_t* dests = nullptr;
   const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  std::vector<std::string> names;
-  for (int i = 0; i < n; ++i) names.push_back(FullName(dests[i]));
+  std::vector<PrinterStatus> printers;
+  for (int i = 0; i < n; ++i) printers.push_back(StatusOf(dests[i]));
   cupsFreeDests(n, dests);
-  return names;
+  return printers;
+}
+
+std::optional<PrinterStatus> QueryStatus(const std::string& printer) {
+  Dest dest(printer);
+  if (dest.get() == nullptr) return std::nullopt;
+  return StatusOf(*dest.get());
 }
 
 std::optional<std::string> DefaultPrinter() {
@@ -137,30 +229,16 @@ std::optional<std::string> DefaultPrinter() {
 
 // A printer that does not say gets 300 dpi; a page size it does not say,
 // the system's paper.
-bool QueryPrinter(const std::string& printer, PageSetup* page, std::string* error) {
+bool QueryPrinter(const std::string& printer, PageSetup* page) {
   Dest dest(printer);
   if (dest.get() == nullptr) {
-    *error = "The printer \"" + printer + "\" is not available: " + LastCupsError();
-    return false;
+    return Fail("The printer \"" + printer + "\" is not available: " + LastCupsError());
   }
-  const char* uri =
-      cupsGetOption("printer-uri-supported", dest.get()->num_options, dest.get()->options);
-  char made[1024];
-  if (uri == nullptr) {
-    httpAssembleURIf(HTTP_URI_CODING_ALL, made, sizeof made, "ipp", nullptr, "localhost", 0,
-                     "/printers/%s", dest.get()->name);
-    uri = made;
-  }
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const kWanted[] = {"printer-resolution-default", "media-col-default",
                                         "media-default"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
-                static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-  Ipp response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
-  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    *error = "The printer \"" + printer + "\" did not answer: " + LastCupsError();
-    return false;
+  Ipp response = AskPrinterAttributes(*dest.get(), kWanted);
+  if (!response) {
+    return Fail("The printer \"" + printer + "\" did not answer: " + LastCupsError());
   }
   *page = SystemPaper();
   page->dpi_x = page->dpi_y = 300;
@@ -184,33 +262,49 @@ PageSetup SystemPaper() {
 }
 
 bool SubmitPdf(const std::string& printer, std::string_view pdf, const std::string& job_name,
-               std::string* error) {
+               int* job) {
   Dest dest(printer);
   if (dest.get() == nullptr) {
-    *error = "The printer \"" + printer + "\" is not available: " + LastCupsError();
-    return false;
+    return Fail("The printer \"" + printer + "\" is not available: " + LastCupsError());
   }
   std::unique_ptr<cups_dinfo_t, InfoDeleter> info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
-  int job = 0;
-  if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(), &job, job_name.c_str(), 0,
+  *job = 0;
+  if (cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(), job, job_name.c_str(), 0,
                         nullptr) > IPP_STATUS_OK_EVENTS_COMPLETE ||
-      job <= 0) {
-    *error = "The printer \"" + printer + "\" refused the job: " + LastCupsError();
-    return false;
+      *job <= 0) {
+    return Fail("The printer \"" + printer + "\" refused the job: " + LastCupsError());
   }
   bool sent =
-      cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get(), job, job_name.c_str(),
+      cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get(), *job, job_name.c_str(),
                             CUPS_FORMAT_PDF, 0, nullptr, 1) == HTTP_STATUS_CONTINUE;
   sent = sent &&
          cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.data(), pdf.size()) == HTTP_STATUS_CONTINUE;
   // Finishing also reads the answer of a request that failed half-way.
   const ipp_status_t finished = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest.get(), info.get());
   if (!sent || finished > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    *error = "The printer \"" + printer + "\" refused the job: " + LastCupsError();
-    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest.get(), job);
-    return false;
+    const std::string reason = LastCupsError();
+    cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest.get(), *job);
+    return Fail("The printer \"" + printer + "\" refused the job: " + reason);
   }
   return true;
+}
+
+std::optional<bool> JobWaits(int job) {
+  char uri[256];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/jobs/%d", job);
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+               "job-state");
+  Ipp response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+  if (!response || ippGetStatusCode(response.get()) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    return std::nullopt;
+  }
+  ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM);
+  if (state == nullptr) return std::nullopt;
+  // Pending, held, processing or stopped: not yet printed, cancelled or aborted.
+  return ippGetInteger(state, 0) < IPP_JSTATE_CANCELED;
 }
 
 }  // namespace platform::print

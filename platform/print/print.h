@@ -11,15 +11,27 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/print/atomic_file.h"
 #include "platform/types.h"
 
 namespace platform::print {
 
 // ---- Destinations -----------------------------------------------------------
-// The destination names CUPS offers ("name" or "name/instance"); empty when
-// there is no server or no printer.
-std::vector<std::string> EnumPrinters();
+// What a destination is doing, as the print server says.
+struct PrinterStatus {
+  enum class State { kIdle, kPrinting, kStopped };
+  std::string name;  // "name" or "name/instance"
+  State state = State::kIdle;
+  bool accepting = true;  // takes new jobs into its queue
+  std::string message;    // the server's words on the state ("paper jam in tray 2")
+};
+// The state in a few words for a list: "idle", "printing", "stopped: paper
+// jam in tray 2", "refusing jobs".
+std::string StateInWords(const PrinterStatus& status);
+// The destinations CUPS offers, each with its state; empty when there is no
+// server or no printer.
+std::vector<PrinterStatus> EnumPrinters();
+// The state of one destination, or nothing when the server does not say.
+std::optional<PrinterStatus> QueryStatus(const std::string& printer);
 // The destination CUPS takes when none is named ($PRINTER, lpoptions, the
 // server's default), or nothing.
 std::optional<std::string> DefaultPrinter();
@@ -46,9 +58,9 @@ constexpr int RC_BITBLT = 1;
 // can leave its own locks between the two.
 class PrinterDC {
  public:
-  // Nothing, with `error` set, when the destination cannot be asked for its
-  // resolution and page size.
-  static std::unique_ptr<PrinterDC> Create(const Target& target, std::string* error);
+  // Nothing when the destination cannot be asked for its resolution and
+  // page size; the last error says why.
+  static std::unique_ptr<PrinterDC> Create(const Target& target);
   ~PrinterDC();
   PrinterDC(const PrinterDC&) = delete;
   PrinterDC& operator=(const PrinterDC&) = delete;
@@ -57,8 +69,8 @@ class PrinterDC {
   // -1 when the document cannot be started.
   int StartDoc(std::string_view document_name);
   int StartPage();
-  // Windows-1252 text in the printer's default font, its cell's top-left
-  // corner at (x, y).
+  // Text in the printer's default font, its cell's top-left corner at
+  // (x, y); read as the library reads all text (platform::ReadText).
   BOOL TextOutA(int x, int y, std::string_view text);
   // Copies a rectangle of a memory surface (32 bits per pixel) stretched to
   // the destination rectangle, pixel for pixel at the source's resolution
@@ -68,9 +80,13 @@ class PrinterDC {
   int EndPage();
   int EndDoc();
   // Sends the finished document to the printer or writes the file (in
-  // place of the old one only when complete). False with `error` set to the
-  // reason CUPS or the file system gave.
-  bool Spool(std::string* error);
+  // place of the old one only when complete). False when it could not; the
+  // last error gives the reason CUPS or the file system gave.
+  bool Spool();
+  // After a Spool to a printer: why the page is not printing now, in the
+  // user's words (the printer is stopped, with the server's reason, and
+  // whether the page waits in its queue), or nothing.
+  std::optional<std::string> HeldNotice() const;
 
   struct State;
 

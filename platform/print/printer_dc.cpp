@@ -12,6 +12,7 @@
 
 #include "platform/gdi/font/code_page.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/file.h"
 #include "platform/print/print.h"
 #include "platform/print/print_internal.h"
 
@@ -25,24 +26,6 @@ constexpr double kDefaultFontPoints = 12.0;
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-std::string Utf8FromCp1252(std::string_view text) {
-  std::string out;
-  for (const unsigned char byte : text) {
-    const char32_t c = Cp1252ToUnicode(byte);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // cairo gives every page a transparency group, although nothing on ours is
@@ -72,6 +55,7 @@ struct PrinterDC::State {
   PageSetup page;
   std::string name;  // the document's, also the job's
   std::string pdf;
+  int job = 0;  // the print server's number once spooled
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   bool finished = false;
@@ -89,12 +73,12 @@ struct PrinterDC::State {
 PrinterDC::PrinterDC(std::unique_ptr<State> state) : state_(std::move(state)) {}
 PrinterDC::~PrinterDC() = default;
 
-std::unique_ptr<PrinterDC> PrinterDC::Create(const Target& target, std::string* error) {
+std::unique_ptr<PrinterDC> PrinterDC::Create(const Target& target) {
   auto state = std::make_unique<State>();
   state->target = target;
   if (target.printer.empty()) {
     state->page = SystemPaper();
-  } else if (!QueryPrinter(target.printer, &state->page, error)) {
+  } else if (!QueryPrinter(target.printer, &state->page)) {
     return nullptr;
   }
   return std::unique_ptr<PrinterDC>(new PrinterDC(std::move(state)));
@@ -150,7 +134,7 @@ BOOL PrinterDC::TextOutA(int x, int y, std::string_view text) {
   cairo_font_extents(s.cr, &extents);
   cairo_set_source_rgb(s.cr, 0, 0, 0);
   cairo_move_to(s.cr, x, y + extents.ascent);
-  cairo_show_text(s.cr, Utf8FromCp1252(text).c_str());
+  cairo_show_text(s.cr, TextToUtf8(text).c_str());
   cairo_restore(s.cr);
   return s.ok() ? TRUE : FALSE;
 }
@@ -214,14 +198,34 @@ int PrinterDC::EndDoc() {
   return s.finished ? 1 : 0;
 }
 
-bool PrinterDC::Spool(std::string* error) {
+bool PrinterDC::Spool() {
   State& s = *state_;
   if (!s.finished) {
-    *error = "The document could not be made";
+    SetLastErrorReason(ERROR_WRITE_FAULT, "The document could not be made");
     return false;
   }
-  if (s.target.printer.empty()) return WriteFileAtomic(s.target.pdf_path, s.pdf, error);
-  return SubmitPdf(s.target.printer, s.pdf, s.name, error);
+  if (s.target.printer.empty()) {
+    return WriteFileAtomic(s.target.pdf_path, s.pdf);  // the reason is the last error
+  }
+  return SubmitPdf(s.target.printer, s.pdf, s.name, &s.job);
+}
+
+std::optional<std::string> PrinterDC::HeldNotice() const {
+  const State& s = *state_;
+  if (s.target.printer.empty() || s.job <= 0) return std::nullopt;
+  const std::optional<PrinterStatus> status = QueryStatus(s.target.printer);
+  if (!status || status->state != PrinterStatus::State::kStopped) return std::nullopt;
+  std::string notice = "The printer \"" + s.target.printer + "\" is stopped";
+  notice += status->message.empty() ? "." : ": " + status->message + ".";
+  const std::optional<bool> waits = JobWaits(s.job);
+  if (!waits) {
+    notice += " The page was sent to its queue.";
+  } else if (*waits) {
+    notice += " The page waits in its queue and prints when the printer is started again.";
+  } else {
+    notice += " The page is no longer in its queue; print it again once the printer works.";
+  }
+  return notice;
 }
 
 }  // namespace platform::print

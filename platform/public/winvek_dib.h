@@ -10,8 +10,6 @@
 
 #include <cstdint>
 
-namespace platform {
-
 // Compression (biCompression).
 constexpr std::uint32_t BI_RGB = 0;        // uncompressed
 constexpr std::uint32_t BI_RLE8 = 1;       // run-length coded, 8 bits per pixel
@@ -93,7 +91,5 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40, "the information header is 40 byte
 static_assert(sizeof(BITMAPCOREHEADER) == 12, "the core header is 12 bytes");
 static_assert(sizeof(RGBQUAD) == 4 && sizeof(RGBTRIPLE) == 3, "colour entries");
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "the file header is 14 bytes");
-
-}  // namespace platform
 
 #endif  // WINVEK_DIB_H

@@ -9,18 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/pixel_view.h"
 #include "platform/user/user.h"
 
 namespace platform {
-
-// A window's screen pixels, as the paint device context draws into them:
-// rows of 0x00RRGGBB, top row first.
-struct Surface {
-  std::uint32_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  int stride = 0;  // bytes
-};
 
 struct NativeWindowRequest {
   HWND hwnd;           // the core's window, for posting messages
@@ -36,9 +28,10 @@ class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
   virtual void show() = 0;
-  // Pixels that the paint draws into; waits until the window system has taken
-  // the previous frame (one frame in flight). Valid until end_paint.
-  virtual Surface begin_paint() = 0;
+  // The window's screen pixels that the paint draws into (0x00RRGGBB);
+  // waits until the window system has taken the previous frame (one frame
+  // in flight). Valid until end_paint.
+  virtual PixelView begin_paint() = 0;
   // Shows `changed` (client coordinates) of the surface on the screen.
   virtual void end_paint(const RECT& changed) = 0;
   // Outer rectangle in screen coordinates (frame included).

@@ -40,37 +40,43 @@ struct Cursor {
   int id;
 };
 
-struct Window {
+}  // namespace platform
+
+// Global because the public HWND points at it (platform::Window in the
+// layer's code).
+struct vek_window {
   // Fixed at creation.
-  WNDPROC proc = nullptr;
-  UINT class_style = 0;
+  platform::WNDPROC proc = nullptr;
+  platform::UINT class_style = 0;
   std::string title;
-  DWORD style = 0;
+  platform::DWORD style = 0;
   int client_width = 0;
   int client_height = 0;
-  RECT outer{0, 0, 0, 0};
+  platform::RECT outer{0, 0, 0, 0};
   int frame_x = 0, frame_y = 0, caption = 0;
-  std::shared_ptr<ThreadQueue> queue;
+  std::shared_ptr<platform::ThreadQueue> queue;
 
-  std::atomic<LONG_PTR> user_data{0};
+  std::atomic<platform::LONG_PTR> user_data{0};
   std::atomic<bool> alive{true};
   std::atomic<long> paints{0};
-  Menu menu;
+  platform::Menu menu;
 
   // Owner thread; other threads only under native_lock (screen reads).
   std::mutex native_lock;
-  std::unique_ptr<NativeWindow> native;
+  std::unique_ptr<platform::NativeWindow> native;
 
   // Guarded by queue->lock.
   bool visible = false;
   bool invalid = false;
-  RECT update{0, 0, 0, 0};
+  platform::RECT update{0, 0, 0, 0};
 
   // The paint in progress, and when the last one began (owner thread).
   std::chrono::steady_clock::time_point last_paint{};
-  HBITMAP paint_bitmap = nullptr;
-  HGDIOBJ paint_old = nullptr;
+  platform::HBITMAP paint_bitmap = nullptr;
+  platform::HGDIOBJ paint_old = nullptr;
 };
+
+namespace platform {
 
 struct SentMessage {
   HWND hwnd;

@@ -1,6 +1,5 @@
 // The table of keys and mouse buttons held down: one atomic byte per
-// virtual key, written as input messages are queued (by the X11 backend on
-// a window thread, by the headless script runner or a test on theirs) and
+// virtual key, written as the window threads dispatch input messages and
 // read by any thread.
 // Depends on key_state.h and user.h.
 #include "platform/user/key_state.h"
@@ -16,6 +15,8 @@ constexpr WPARAM VK_LBUTTON = 0x01, VK_RBUTTON = 0x02, VK_MBUTTON = 0x04, VK_XBU
                  VK_XBUTTON2 = 0x06, VK_LSHIFT = 0xA0, VK_RMENU = 0xA5;
 
 std::atomic<std::uint8_t> table[256];
+std::atomic<unsigned long long> reads{0};
+std::atomic<int> waiting{0};
 
 void Press(WPARAM vk) {
   if (vk == 0 || vk > 255) return;
@@ -78,14 +79,13 @@ void NoteInputState(const MSG& msg) {
       return Press(XButton(msg.wParam));
     case WM_XBUTTONUP:
       return Release(XButton(msg.wParam));
+    case WM_KILLFOCUS:
+      for (auto& key : table)
+        key.fetch_and(static_cast<std::uint8_t>(~kDown), std::memory_order_acq_rel);
+      return;
     default:
       return;
   }
-}
-
-void ReleaseAllKeys() {
-  for (auto& key : table)
-    key.fetch_and(static_cast<std::uint8_t>(~kDown), std::memory_order_acq_rel);
 }
 
 KeyState TakeKeyState(int vk) {
@@ -99,6 +99,24 @@ KeyState PeekKeyState(int vk) {
   vk = Shared(vk);
   if (vk < 0 || vk > 255) return KeyState{false, false, false};
   return Decode(table[vk].load(std::memory_order_acquire));
+}
+
+void NoteInputRead() {
+  reads.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void NoteInputWaitBegins() {
+  waiting.fetch_add(1, std::memory_order_acq_rel);
+  NoteInputRead();
+}
+
+void NoteInputWaitEnds() {
+  waiting.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+InputReads CountInputReads() {
+  const int now_waiting = waiting.load(std::memory_order_acquire);
+  return InputReads{reads.load(std::memory_order_acquire), now_waiting};
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The keys and mouse buttons held down, process-wide, by virtual key: the
 // table behind GetAsyncKeyState and GetKeyState. Fed with every input
-// message a backend or a test driver delivers, as it is queued.
+// message as its window's thread dispatches it, in the order the window
+// handles them.
 // Depends on user.h.
 #pragma once
 
@@ -9,12 +10,10 @@
 namespace platform {
 
 // Notes the key or button a key-down/up or mouse-button message carries;
+// WM_KILLFOCUS forgets every key and button held (when the windows lose the
+// keyboard, releases that happen elsewhere would never reach the table);
 // other messages are ignored. Any thread.
 void NoteInputState(const MSG& msg);
-
-// Forgets every key and button held: when the windows lose the keyboard,
-// releases that happen elsewhere would never reach the table.
-void ReleaseAllKeys();
 
 struct KeyState {
   bool down;     // held now
@@ -26,5 +25,19 @@ struct KeyState {
 // clears `pressed`; PeekKeyState leaves it.
 KeyState TakeKeyState(int vk);
 KeyState PeekKeyState(int vk);
+
+// Every function through which a program reads input (keys, the mouse, the
+// keys held) notes it after reading; a getch notes when it blocks on an
+// empty key queue and when that ends (a key queued, the window closed). A
+// script waits on these to know that the program has seen what was sent,
+// whatever its speed. Any thread.
+void NoteInputRead();
+void NoteInputWaitBegins();
+void NoteInputWaitEnds();
+struct InputReads {
+  unsigned long long reads;  // input reads so far
+  int waiting;               // getch calls blocked on an empty key queue now
+};
+InputReads CountInputReads();
 
 }  // namespace platform

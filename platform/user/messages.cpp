@@ -301,8 +301,14 @@ BOOL TranslateMessage(const MSG* msg) {
   return TRUE;
 }
 
+// The table of keys held changes here, as the window's thread takes each
+// input message in turn, not when the message is queued: a reader never sees
+// a button held before the window has recorded where it went down, nor a
+// Shift released before the characters typed with it are in the key queue.
 LRESULT DispatchMessageA(const MSG* msg) {
-  if (msg == nullptr || msg->hwnd == nullptr || !msg->hwnd->alive) return 0;
+  if (msg == nullptr) return 0;
+  NoteInputState(*msg);
+  if (msg->hwnd == nullptr || !msg->hwnd->alive) return 0;
   return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -322,7 +328,6 @@ BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void PostInputMessage(const MSG& msg) {
-  NoteInputState(msg);
   ThreadQueue& q = CurrentQueue();
   std::lock_guard<std::mutex> hold(q.lock);
   Enqueue(q, msg, false);
@@ -334,7 +339,6 @@ BOOL PostInputMessageTo(const MSG& msg) {
   ThreadQueue& q = *msg.hwnd->queue;
   std::lock_guard<std::mutex> hold(q.lock);
   if (q.dead) return FALSE;
-  NoteInputState(msg);
   MSG copy = msg;
   if (copy.time == 0) copy.time = Now();
   Enqueue(q, copy, false);
@@ -410,15 +414,15 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     if (hwnd->invalid) update = hwnd->update;
     hwnd->invalid = false;
   }
-  Surface screen = hwnd->native->begin_paint();
+  PixelView screen = hwnd->native->begin_paint();
   hwnd->paints.fetch_add(1, std::memory_order_relaxed);
   hwnd->last_paint = std::chrono::steady_clock::now();
   HDC dc = CreateCompatibleDC(nullptr);
   hwnd->paint_bitmap = nullptr;
   hwnd->paint_old = nullptr;
   if (screen.pixels != nullptr && screen.width > 0 && screen.height > 0) {
-    hwnd->paint_bitmap =
-        CreateBitmapOver(screen.pixels, screen.width, screen.height, screen.stride);
+    hwnd->paint_bitmap = CreateBitmapOver(screen.pixels, screen.width, screen.height,
+                                          static_cast<int>(screen.stride));
     if (dc != nullptr && hwnd->paint_bitmap != nullptr) {
       hwnd->paint_old = SelectObject(dc, hwnd->paint_bitmap);
     }

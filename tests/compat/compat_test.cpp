@@ -7,10 +7,14 @@
 // and the platform's input and script internals.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "compat/bios.h"
 #include "compat/conio.h"
@@ -18,6 +22,7 @@
 #include "compat/graphics.h"
 #include "graphics/winvek_internal.h"
 #include "graphics/winvek_testing.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/headless/script.h"
 #include "platform/user/inspect.h"
 
@@ -33,7 +38,8 @@ class Compat : public ::testing::Test {
   }
   void TearDown() override { closegraph(); }
 
-  // A key going down (or up) alone, as a window system delivers it.
+  // A key going down (or up) alone, as a window system delivers it, and
+  // handled by the window.
   void key(int vk, bool down, int ch = -1) {
     platform::MSG m{};
     m.hwnd = vek::WindowHandle(window_);
@@ -42,6 +48,7 @@ class Compat : public ::testing::Test {
     m.lParam = down ? 1 : static_cast<platform::LPARAM>(0xC0000001u);
     m.character = ch;
     ASSERT_TRUE(platform::PostInputMessageTo(m));
+    settle();
   }
   void settle() { ASSERT_TRUE(vektest::wait_idle(window_)); }
 
@@ -249,12 +256,72 @@ TEST_F(Compat, KeysAndButtonsHeldAreSeenWhileHeldOnly) {
   EXPECT_GE(GetAsyncKeyState(VK_RCONTROL), 0);
 
   ASSERT_TRUE(vektest::inject_mouse(window_, WM_RBUTTONDOWN, 5, 5, 2));
+  settle();
   EXPECT_LT(GetAsyncKeyState(VK_RBUTTON), 0);
   ASSERT_TRUE(vektest::inject_mouse(window_, WM_RBUTTONUP, 5, 5));
+  settle();
   EXPECT_GE(GetAsyncKeyState(VK_RBUTTON), 0);
 
   EXPECT_EQ(GetAsyncKeyState(-1), 0);
   EXPECT_EQ(GetAsyncKeyState(256), 0);
+}
+
+// A mouse-move handler that holds the window thread until the test lets it
+// go: input queued meanwhile has reached the window but is not yet handled.
+std::mutex gate_lock;
+std::condition_variable gate_changed;
+bool gate_entered = false, gate_open = false;
+
+void HoldingHandler(int, int) {
+  std::unique_lock<std::mutex> hold(gate_lock);
+  gate_entered = true;
+  gate_changed.notify_all();
+  gate_changed.wait_for(hold, std::chrono::seconds(30), [] { return gate_open; });
+}
+
+// Every reader of held state answers from what the window has handled: a
+// button is never reported held at a position from before its press, nor
+// Shift held before the keys queued ahead of it are in the key queue.
+TEST_F(Compat, HeldStateNeverRunsAheadOfWhatTheWindowHandled) {
+  registermousehandler(WM_MOUSEMOVE, HoldingHandler);
+  ASSERT_TRUE(vektest::inject_mouse(window_, WM_MOUSEMOVE, 5, 6));
+  {
+    std::unique_lock<std::mutex> hold(gate_lock);
+    ASSERT_TRUE(gate_changed.wait_for(hold, std::chrono::seconds(30), [] { return gate_entered; }));
+  }
+  ASSERT_TRUE(vektest::inject_mouse(window_, WM_LBUTTONDOWN, 30, 40, 1));
+  platform::MSG shift{};
+  shift.hwnd = vek::WindowHandle(window_);
+  shift.message = platform::WM_KEYDOWN;
+  shift.wParam = VK_SHIFT;
+  shift.lParam = 1;
+  shift.character = -1;
+  ASSERT_TRUE(platform::PostInputMessageTo(shift));
+
+  auto position = [] {
+    REGS r{};
+    r.x.ax = 3;
+    int86(0x33, &r, &r);
+    return std::vector<int>{r.x.bx, r.x.cx, r.x.dx};
+  };
+  EXPECT_EQ(position(), (std::vector<int>{0, 5, 6})) << "the press is not handled yet";
+  EXPECT_GE(GetAsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(bioskey(2) & 0x02, 0);
+
+  {
+    std::lock_guard<std::mutex> hold(gate_lock);
+    gate_open = true;
+  }
+  gate_changed.notify_all();
+  settle();
+  EXPECT_EQ(position(), (std::vector<int>{1, 30, 40}));
+  EXPECT_LT(GetAsyncKeyState(VK_LBUTTON), 0);
+  EXPECT_EQ(bioskey(2) & 0x02, 0x02);
+
+  registermousehandler(WM_MOUSEMOVE, nullptr);
+  ASSERT_TRUE(vektest::inject_mouse(window_, WM_LBUTTONUP, 30, 40));
+  key(VK_SHIFT, false);
+  EXPECT_EQ(position(), (std::vector<int>{0, 30, 40}));
 }
 
 TEST_F(Compat, CursorPositionIsOnTheScreenAndFollowsTheMouse) {
@@ -278,16 +345,18 @@ TEST_F(Compat, CursorPositionIsOnTheScreenAndFollowsTheMouse) {
 TEST(CompatScript, DownAndUpWithAKeyNameHoldAndReleaseIt) {
   using platform::headless::InputEvent;
   const auto script = platform::headless::ParseScript("down Left; up left; down a; down 1 2");
-  ASSERT_TRUE(script.error.empty()) << script.error;
-  ASSERT_EQ(script.steps.size(), 4u);
-  EXPECT_EQ(script.steps[0].events.at(0).kind, InputEvent::kKeyHold);
-  EXPECT_EQ(script.steps[0].events.at(0).vk, 0x25);
-  EXPECT_EQ(script.steps[1].events.at(0).kind, InputEvent::kKeyRelease);
-  EXPECT_EQ(script.steps[2].events.at(0).vk, 'A');
-  EXPECT_EQ(script.steps[2].events.at(0).ch, 'a');
-  EXPECT_EQ(script.steps[3].events.back().kind, InputEvent::kMouse) << "still the mouse button";
-  EXPECT_NE(platform::headless::ParseScript("down nokey").error.find("unknown key"),
-            std::string::npos);
+  ASSERT_TRUE(script) << platform::LastErrorReason();
+  ASSERT_EQ(script->steps.size(), 4u);
+  auto first = [&](int step) { return script->event(script->steps[step], 0); };
+  EXPECT_EQ(first(0).kind, InputEvent::kKeyHold);
+  EXPECT_EQ(first(0).vk, 0x25);
+  EXPECT_EQ(first(1).kind, InputEvent::kKeyRelease);
+  EXPECT_EQ(first(2).vk, 'A');
+  EXPECT_EQ(first(2).ch, 'a');
+  EXPECT_EQ(script->event(script->steps[3], script->steps[3].count - 1).kind, InputEvent::kMouse)
+      << "still the mouse button";
+  EXPECT_FALSE(platform::headless::ParseScript("down nokey"));
+  EXPECT_NE(platform::LastErrorReason().find("unknown key"), std::string::npos);
 }
 
 // ---- Text ---------------------------------------------------------------------------------------

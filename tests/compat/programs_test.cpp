@@ -98,8 +98,8 @@ TEST_F(Programs, OldStyleCWithTheMouseServiceBuiltWithVekcc) {
   EXPECT_EQ(Shell("cmp " + kPrograms + "/mouse_int86.c " + kWork + "/mouse_int86.c").status, 0);
 
   const Result run = RunProgram("mouse_int86",
-                                "wait 300; down 50 50; wait 100; up 50 50; wait 100; "
-                                "down 200 150; wait 100; up 200 150",
+                                "ready; down 50 50; ready; up 50 50; ready; "
+                                "down 200 150; ready; up 200 150",
                                 "mouse_int86.png");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "clicks 2\n");
@@ -116,8 +116,8 @@ TEST_F(Programs, OldStyleCxxWithConioDosBiosAndHeldKeysBuiltWithVekcc) {
   const Result built = Vekcc(kPrograms + "/keys_held.cpp -o keys_held");
   ASSERT_EQ(built.status, 0) << built.output;
   const Result run = RunProgram("keys_held",
-                                "wait 300; down Right; wait 300; up Right; wait 300; key q; "
-                                "key Up; wait 100; key Escape",
+                                "ready; down Right; ready; up Right; key q; key Up; "
+                                "key Escape",
                                 "keys_held.png");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "held\nreleased\nkeys 4800\n");
@@ -133,7 +133,7 @@ TEST_F(Programs, CWrittenInACxxFileWithoutIncludesBuiltWithVekcc) {
   const Result built = Vekcc(kPrograms + "/c_in_cpp.cpp -o c_in_cpp");
   ASSERT_EQ(built.status, 0) << built.output;
   EXPECT_NE(built.output.find("compiled as C"), std::string::npos) << built.output;
-  const Result run = RunProgram("c_in_cpp", "wait 300; key Enter", "c_in_cpp.png");
+  const Result run = RunProgram("c_in_cpp", "key Enter", "c_in_cpp.png");
   ASSERT_EQ(run.status, 0) << run.output;
   Picture p;
   ASSERT_TRUE(ReadPng(kWork + "/c_in_cpp.png", &p));
@@ -147,8 +147,8 @@ TEST_F(Programs, TheOldStyleExamplesBuildAndRun) {
   ASSERT_EQ(c.status, 0) << c.output;
   EXPECT_EQ(c.output, "") << "no warning about the program's own habits";
   const Result painted = RunProgram("old_style_c",
-                                    "wait 300; down 50 50; wait 50; move 100 75; wait 50; "
-                                    "move 150 100; wait 50; up 150 100; wait 100; key Escape",
+                                    "ready; down 50 50; ready; move 100 75; ready; "
+                                    "move 150 100; ready; up 150 100; ready; key Escape",
                                     "old_style_c.png");
   ASSERT_EQ(painted.status, 0) << painted.output;
   Picture p;
@@ -160,7 +160,7 @@ TEST_F(Programs, TheOldStyleExamplesBuildAndRun) {
   const Result cpp = Vekcc(std::string(VEK_EXAMPLES_DIR) + "/old_style_cpp.cpp -o old_style_cpp");
   ASSERT_EQ(cpp.status, 0) << cpp.output;
   const Result game =
-      RunProgram("old_style_cpp", "wait 300; click 200 150; wait 300; key Escape", "game.png");
+      RunProgram("old_style_cpp", "ready; click 200 150; ready; key Escape", "game.png");
   ASSERT_EQ(game.status, 0) << game.output;
   EXPECT_EQ(game.output, "Score: 1\n") << "the click on the box counted";
 }
@@ -170,7 +170,7 @@ TEST_F(Programs, PaletteCallsFromCBuiltWithPkgConfig) {
       Shell("cd " + kWork + " && gcc -std=c99 -Wall -Wextra -Werror " + kSanitize + " " +
             kPrograms + "/palette.c -o palette $(" + Pkg() + ") -Wl,-rpath," + kPrefix + "/lib");
   ASSERT_EQ(built.status, 0) << built.output;
-  const Result run = RunProgram("palette", "wait 300; key Enter", "palette.png");
+  const Result run = RunProgram("palette", "key Enter", "palette.png");
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(run.output, "size 16 entry2 63 entry1 1\nentry2 2 of 16\n");
   Picture p;
@@ -185,7 +185,7 @@ TEST_F(Programs, TextAtSizeTwentyFromCxxBuiltWithPkgConfig) {
                              kSanitize + " " + kPrograms + "/text_size.cpp -o text_size $(" +
                              Pkg() + ") -Wl,-rpath," + kPrefix + "/lib");
   ASSERT_EQ(built.status, 0) << built.output;
-  const Result run = RunProgram("text_size", "wait 300; key Enter", "text_size.png");
+  const Result run = RunProgram("text_size", "key Enter", "text_size.png");
   ASSERT_EQ(run.status, 0) << run.output;
   int size = 0, ten = 0, twenty = 0;
   ASSERT_EQ(std::sscanf(run.output.c_str(), "size %d heights %d %d", &size, &ten, &twenty), 3)

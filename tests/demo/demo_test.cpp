@@ -344,6 +344,7 @@ TEST_F(Program, BadSettingsStopTheProgramBeforeItRuns) {
       {"VEK_SCRIPT", "wait 10; kye F1", "vek: VEK_SCRIPT: step 2 \"kye F1\": unknown step \"kye\""},
       {"VEK_SCRIPT", "@/nonexistent/script", "cannot read script file"},
       {"VEK_RECORD", "/nonexistent-dir/x.gif", "vek: VEK_RECORD: /nonexistent-dir/x.gif: "},
+      {"VEK_RECORD", "/dev/null/x.png", "vek: VEK_RECORD: /dev/null/x.png: Not a directory"},
       {"VEK_RECORD", "out.jpg", "must end in .gif or .png"},
   };
   for (const Case& c : cases) {
@@ -391,11 +392,11 @@ TEST_F(Program, MouseDrawingDrawsStrokesAndClears) {
           {{"VEK_RECORD", png},
            {"VEK_SCRIPT",
             // The pointer's path comes in order, with no waits between;
-            // the colour key goes to the program's own thread, so it
-            // gets time to arrive before the next stroke.
-            "wait 300; down 20 20; move 200 20; up 200 20; wait 100;"
-            "rclick 300 300; key 4; wait 200;"
-            "down 50 100; move 50 150; move 120 150; up 120 150; wait 200; key Escape"}});
+            // the colour key goes to the program's own thread, which has
+            // taken it once it waits for the next key (`ready`).
+            "ready; down 20 20; move 200 20; up 200 20;"
+            "rclick 300 300; key 4; ready;"
+            "down 50 100; move 50 150; move 120 150; up 120 150; key Escape"}});
   ASSERT_FALSE(r.timed_out) << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   const auto p = vektest_gif::ReadPng(png);
@@ -411,7 +412,7 @@ TEST_F(Program, MouseDrawingDrawsStrokesAndClears) {
 TEST_F(Program, TextAndFillsShowsFillsFontsAndFloodFill) {
   const std::string png = temp(".png");
   const auto r =
-      run(VEK_TEXT_AND_FILLS, {{"VEK_RECORD", png}, {"VEK_SCRIPT", "wait 2500; key Enter"}});
+      run(VEK_TEXT_AND_FILLS, {{"VEK_RECORD", png}, {"VEK_SCRIPT", "key Enter"}});
   ASSERT_FALSE(r.timed_out) << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   const auto p = vektest_gif::ReadPng(png);

@@ -1,15 +1,26 @@
 // Recording a window's pictures: GIF pacing and delays, exact colours and the
-// fallback palette, PNG output, and the failures a user can cause.
+// fallback palette, PNG output, the failures a user can cause, what a
+// replaced file keeps, and a recording killed half-way.
 #include "platform/user/headless/record.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+
+#include "platform/kernel/kernel.h"
 
 #include "tests/demo/pictures.h"
 
 namespace ph = platform::headless;
+namespace fs = std::filesystem;
+using platform::LastErrorReason;
 using std::chrono::milliseconds;
 
 namespace {
@@ -18,7 +29,9 @@ struct Picture {
   int width, height;
   std::vector<std::uint32_t> pixels;
   Picture(int w, int h, std::uint32_t fill = 0) : width(w), height(h), pixels(w * h, fill) {}
-  ph::PixelView view() const { return {pixels.data(), width, height, width * 4}; }
+  platform::PixelView view() const {
+    return {const_cast<std::uint32_t*>(pixels.data()), width, height, width * 4};
+  }
   Picture& box(int x, int y, int w, int h, std::uint32_t c) {
     for (int j = y; j < y + h; ++j)
       for (int i = x; i < x + w; ++i) pixels[j * width + i] = c;
@@ -26,30 +39,34 @@ struct Picture {
   }
 };
 
+// Each test in a folder of its own.
 class RecordTest : public ::testing::Test {
  protected:
-  std::string path(const char* name) {
-    auto p = std::filesystem::temp_directory_path() /
-             (std::string("vek_record_") +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name() + name);
-    files_.push_back(p);
-    return p.string();
+  RecordTest() {
+    std::string pattern = (fs::temp_directory_path() / "vek-record-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
   }
-  void TearDown() override {
-    for (auto& f : files_) std::filesystem::remove(f);
+  ~RecordTest() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  std::string path(const char* name) { return (dir_ / ("rec" + std::string(name))).string(); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir_)) all.push_back(e.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
   }
   const ph::RecordClock::time_point t0 = ph::RecordClock::now();
   ph::RecordClock::time_point at(int ms) const { return t0 + milliseconds(ms); }
 
- private:
-  std::vector<std::filesystem::path> files_;
+  fs::path dir_;
 };
 
 TEST_F(RecordTest, GifKeepsRealDelaysAndShowsTheLastPictureOfABurst) {
   const std::string file = path(".gif");
-  std::string error;
-  auto rec = ph::OpenRecording(file, 30, &error);
-  ASSERT_TRUE(rec) << error;
+  auto rec = ph::OpenRecording(file, 30);
+  ASSERT_TRUE(rec) << LastErrorReason();
   const Picture black(40, 30);
   Picture a = black, b = black, c = black;
   a.box(1, 1, 5, 5, 0xFFFF00);
@@ -61,7 +78,7 @@ TEST_F(RecordTest, GifKeepsRealDelaysAndShowsTheLastPictureOfABurst) {
   rec->add_frame(b.view(), at(20));
   rec->add_frame(b.view(), at(300));  // the same picture again: no frame of its own
   rec->add_frame(c.view(), at(500));
-  ASSERT_TRUE(rec->finish(at(1000), &error)) << error;
+  ASSERT_TRUE(rec->finish(at(1000))) << LastErrorReason();
 
   const auto gif = vektest_gif::ReadGif(file);
   ASSERT_EQ(gif.error, "");
@@ -80,16 +97,15 @@ TEST_F(RecordTest, GifKeepsRealDelaysAndShowsTheLastPictureOfABurst) {
 
 TEST_F(RecordTest, GifFrameRateIsCapped) {
   const std::string file = path(".gif");
-  std::string error;
-  auto rec = ph::OpenRecording(file, 10, &error);
-  ASSERT_TRUE(rec) << error;
+  auto rec = ph::OpenRecording(file, 10);
+  ASSERT_TRUE(rec) << LastErrorReason();
   // 100 different pictures in one second at 10 frames a second at most.
   for (int i = 0; i < 100; ++i) {
     Picture p(16, 16);
     p.box(i % 16, i / 16 % 16, 1, 1, 0xFFFFFF);
     rec->add_frame(p.view(), at(i * 10));
   }
-  ASSERT_TRUE(rec->finish(at(1500), &error)) << error;
+  ASSERT_TRUE(rec->finish(at(1500))) << LastErrorReason();
   const auto gif = vektest_gif::ReadGif(file);
   ASSERT_EQ(gif.error, "");
   EXPECT_LE(gif.frames.size(), 11u);
@@ -107,9 +123,8 @@ TEST_F(RecordTest, GifColoursAreExactUpTo256AndCloseBeyond) {
   for (int colours : {256, 4096}) {
     SCOPED_TRACE(colours);
     const std::string file = path(".gif");
-    std::string error;
-    auto rec = ph::OpenRecording(file, 30, &error);
-    ASSERT_TRUE(rec) << error;
+    auto rec = ph::OpenRecording(file, 30);
+    ASSERT_TRUE(rec) << LastErrorReason();
     Picture p(64, 64);
     for (int i = 0; i < 64 * 64; ++i) {
       const int k = i % colours;
@@ -118,7 +133,7 @@ TEST_F(RecordTest, GifColoursAreExactUpTo256AndCloseBeyond) {
                         : ((k & 15) * 17 << 16) | (((k >> 4) & 15) * 17 << 8) | ((k >> 8) * 17);
     }
     rec->add_frame(p.view(), at(0));
-    ASSERT_TRUE(rec->finish(at(100), &error)) << error;
+    ASSERT_TRUE(rec->finish(at(100))) << LastErrorReason();
     const auto gif = vektest_gif::ReadGif(file);
     ASSERT_EQ(gif.frames.size(), 1u);
     for (int i = 0; i < 64 * 64; ++i) {
@@ -135,13 +150,12 @@ TEST_F(RecordTest, GifColoursAreExactUpTo256AndCloseBeyond) {
 
 TEST_F(RecordTest, LaterPicturesOfAnotherSizeAreCutToTheFirst) {
   const std::string file = path(".gif");
-  std::string error;
-  auto rec = ph::OpenRecording(file, 30, &error);
-  ASSERT_TRUE(rec) << error;
+  auto rec = ph::OpenRecording(file, 30);
+  ASSERT_TRUE(rec) << LastErrorReason();
   rec->add_frame(Picture(8, 6).view(), at(0));
   rec->add_frame(Picture(20, 20, 0xFF0000).view(), at(100));
   rec->add_frame(Picture(4, 4, 0x00FF00).view(), at(200));
-  ASSERT_TRUE(rec->finish(at(300), &error)) << error;
+  ASSERT_TRUE(rec->finish(at(300))) << LastErrorReason();
   const auto gif = vektest_gif::ReadGif(file);
   ASSERT_EQ(gif.frames.size(), 3u);
   EXPECT_EQ(gif.width, 8);
@@ -152,14 +166,13 @@ TEST_F(RecordTest, LaterPicturesOfAnotherSizeAreCutToTheFirst) {
 
 TEST_F(RecordTest, PngHoldsTheLastPicture) {
   const std::string file = path(".PNG");
-  std::string error;
-  auto rec = ph::OpenRecording(file, 30, &error);
-  ASSERT_TRUE(rec) << error;
+  auto rec = ph::OpenRecording(file, 30);
+  ASSERT_TRUE(rec) << LastErrorReason();
   Picture first(5, 3, 0x123456), last(5, 3, 0x000000);
   last.box(1, 1, 2, 1, 0xFF8000);
   rec->add_frame(first.view(), at(0));
   rec->add_frame(last.view(), at(10));
-  ASSERT_TRUE(rec->finish(at(20), &error)) << error;
+  ASSERT_TRUE(rec->finish(at(20))) << LastErrorReason();
 
   const auto png = vektest_gif::ReadPng(file);
   ASSERT_EQ(png.error, "");
@@ -169,47 +182,135 @@ TEST_F(RecordTest, PngHoldsTheLastPicture) {
 }
 
 TEST_F(RecordTest, FailuresAreReportedWithThePath) {
-  std::string error;
-  EXPECT_FALSE(ph::OpenRecording("/tmp/out.bmp", 30, &error));
-  EXPECT_NE(error.find(".gif or .png"), std::string::npos) << error;
+  EXPECT_FALSE(ph::OpenRecording("/tmp/out.bmp", 30));
+  EXPECT_NE(LastErrorReason().find(".gif or .png"), std::string::npos) << LastErrorReason();
 
-  // A path that cannot be written is known at once, for both kinds.
-  for (const char* bad : {"/nonexistent-dir/out.gif", "/nonexistent-dir/out.png"}) {
-    error.clear();
-    EXPECT_FALSE(ph::OpenRecording(bad, 30, &error));
-    EXPECT_NE(error.find(std::string(bad) + ": "), std::string::npos) << error;
+  // A path that cannot become a file is known at once, for both kinds, and
+  // nothing is made.
+  { std::ofstream(dir_ / "file") << "x"; }
+  fs::create_directory(dir_ / "folder.gif");
+  fs::create_directory(dir_ / "folder.png");
+  struct Case {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {"/nonexistent-dir/out.gif", "No such file or directory"},
+      {"/nonexistent-dir/out.png", "No such file or directory"},
+      {(dir_ / "folder.gif").string(), "Is a directory"},
+      {(dir_ / "folder.png").string(), "Is a directory"},
+      {(dir_ / "file/out.gif").string(), "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(ph::OpenRecording(c.path, 30)) << c.path;
+    EXPECT_EQ(LastErrorReason(), c.path + ": " + c.why);
   }
+  EXPECT_EQ(names(), (std::vector<std::string>{"file", "folder.gif", "folder.png"}));
 
   for (const char* ext : {".gif", ".png"}) {
     const std::string file = path(ext);
-    auto rec = ph::OpenRecording(file, 30, &error);
-    ASSERT_TRUE(rec) << error;
-    error.clear();
-    EXPECT_FALSE(rec->finish(at(0), &error));
-    EXPECT_NE(error.find("no picture was shown"), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(file)) << "a file that is no picture was left";
+    auto rec = ph::OpenRecording(file, 30);
+    ASSERT_TRUE(rec) << LastErrorReason();
+    EXPECT_FALSE(rec->finish(at(0)));
+    EXPECT_EQ(LastErrorReason(), file + ": no picture was shown");
+    EXPECT_FALSE(fs::exists(file)) << "a file that is no picture was left";
   }
 }
 
-// The path holds nothing while the recording runs and the whole file once
-// it is finished; no temporary file stays behind.
+// A folder the process may not write in is refused at once too. Root may
+// write anywhere, so there the check runs in a child that gives up root.
+TEST_F(RecordTest, AFolderWithoutWritePermissionIsRefused) {
+  const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+  fs::create_directory(dir_ / "locked");
+  fs::permissions(dir_ / "locked", read_only);
+  fs::permissions(dir_, read_only | fs::perms::owner_write);
+  const std::string file = (dir_ / "locked/rec.gif").string();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    const bool refused =
+        !ph::OpenRecording(file, 30) && LastErrorReason() == file + ": Permission denied";
+    _exit(refused ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+}
+
+// Nothing is in the folder until the recording is finished, then only the
+// whole file.
 TEST_F(RecordTest, TheFileAppearsWholeWhenFinished) {
   for (const char* ext : {".gif", ".png"}) {
     const std::string file = path(ext);
-    std::string error;
-    auto rec = ph::OpenRecording(file, 30, &error);
-    ASSERT_TRUE(rec) << error;
+    auto rec = ph::OpenRecording(file, 30);
+    ASSERT_TRUE(rec) << LastErrorReason();
     rec->add_frame(Picture(4, 3).view(), at(0));
-    rec->add_frame(Picture(4, 3).view(), at(100));
-    EXPECT_FALSE(std::filesystem::exists(file)) << ext << ": only a finished file is in place";
-    ASSERT_TRUE(rec->finish(at(200), &error)) << error;
-    EXPECT_GT(std::filesystem::file_size(file), 0u) << ext;
-    const auto dir = std::filesystem::path(file).parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-      EXPECT_EQ(entry.path().string().find(file + ".part"), std::string::npos)
-          << "left behind: " << entry.path();
+    rec->add_frame(Picture(4, 3, 0xFF).view(), at(100));
+    EXPECT_FALSE(fs::exists(file)) << ext << ": only a finished file is in place";
+    ASSERT_TRUE(rec->finish(at(200))) << LastErrorReason();
+    EXPECT_GT(fs::file_size(file), 0u) << ext;
+    EXPECT_EQ(names(), std::vector<std::string>{fs::path(file).filename()});
+    fs::remove(file);
+  }
+}
+
+// A recording over a link replaces the link's target; over a private file
+// it stays private.
+TEST_F(RecordTest, ARecordingKeepsTheLinkAndModeOfTheFileItReplaces) {
+  for (const char* ext : {".gif", ".png"}) {
+    SCOPED_TRACE(ext);
+    const fs::path real = path(ext);
+    const fs::path link = dir_ / (std::string("link") + ext);
+    { std::ofstream(real) << "old"; }
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    fs::create_symlink(real.filename(), link);
+    auto rec = ph::OpenRecording(link.string(), 30);
+    ASSERT_TRUE(rec) << LastErrorReason();
+    rec->add_frame(Picture(4, 3, 0x00FF00).view(), at(0));
+    ASSERT_TRUE(rec->finish(at(100))) << LastErrorReason();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_GT(fs::file_size(real), 3u);
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
+// A program killed with SIGKILL while it records leaves nothing in the
+// folder, and the old recording stays as it was. The child says when it has
+// written frames; no timing is relied on.
+TEST_F(RecordTest, AKilledRecordingLeavesNothingBehind) {
+  const std::string file = path(".gif");
+  { std::ofstream(file) << "the old recording"; }
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    auto rec = ph::OpenRecording(file, 50);
+    if (!rec) _exit(1);
+    for (int i = 0;; ++i) {
+      Picture p(200, 150);
+      p.box(i % 190, (i * 7) % 140, 10, 10, 0xFF0000 + i);
+      rec->add_frame(p.view(), at(i * 40));
+      if (i == 300) (void)!write(ready[1], "r", 1);  // some 300 frames streamed
     }
   }
+  ASSERT_GT(child, 0);
+  close(ready[1]);
+  pollfd wait_for{ready[0], POLLIN, 0};
+  const bool recording = poll(&wait_for, 1, 60000) == 1;
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  ASSERT_TRUE(recording) << "the child never started recording";
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(names(), std::vector<std::string>{"rec.gif"});
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old recording");
 }
 
 }  // namespace

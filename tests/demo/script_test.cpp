@@ -8,9 +8,22 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/kernel/kernel.h"
+
 namespace ph = platform::headless;
 
 namespace {
+
+// The parsed script, or an empty one with the reason in `error`.
+struct Parsed {
+  ph::ParsedScript script;
+  std::string error;
+};
+Parsed Parse(const std::string& text) {
+  std::optional<ph::ParsedScript> script = ph::ParseScript(text);
+  if (!script) return {ph::ParsedScript{}, platform::LastErrorReason()};
+  return {std::move(*script), ""};
+}
 
 // Events in a compact form: K<vk>/<ch> for keys, M<msg>@x,y:<buttons> for
 // mouse messages, C for a close request, W<ms> and N<window> for the others.
@@ -21,11 +34,15 @@ std::string Show(const ph::ParsedScript& script) {
     if (s.kind == ph::StepKind::kWait) std::snprintf(buf, sizeof buf, "W%d ", s.value), out += buf;
     if (s.kind == ph::StepKind::kWindow)
       std::snprintf(buf, sizeof buf, "N%d ", s.value), out += buf;
-    for (const ph::InputEvent& e : s.events) {
+    if (s.kind == ph::StepKind::kReady) out += "R ";
+    for (std::uint32_t i = 0; i < s.count && s.kind != ph::StepKind::kDialog; ++i) {
+      const ph::InputEvent e = script.event(s, i);
       if (e.kind == ph::InputEvent::kKeyDown)
         std::snprintf(buf, sizeof buf, "K%02X/%d ", e.vk, e.ch);
       else if (e.kind == ph::InputEvent::kMouse)
-        std::snprintf(buf, sizeof buf, "M%X@%d,%d:%u ", e.message, e.x, e.y, e.keys);
+        std::snprintf(buf, sizeof buf, "M%X@%d,%d:%d ", e.message, e.x, e.y, e.keys);
+      else if (e.kind == ph::InputEvent::kMenu)
+        std::snprintf(buf, sizeof buf, "U%d ", e.vk);
       else
         std::snprintf(buf, sizeof buf, "C ");
       out += buf;
@@ -59,15 +76,16 @@ TEST(ScriptParse, StepsBecomeInputEvents) {
        "M200@1,2:0 M201@1,2:1 | M200@5,6:1 | M200@5,6:1 M202@5,6:0 | M200@7,7:0 | "},
       {"close", "C | "},
       {"window 1; close", "N1 | C | "},
+      {"menu 1; menu 4; ready", "U1 | U4 | R | "},
       {"# a comment; not a step\n\n  wait 5  \n# another", "W5 | "},
       // Form feeds and vertical tabs are blanks like any other.
       {"wait 1;\f;\v\n\f\ttype\fx\v", "W1 | K58/120 | "},
       {"", ""},
   };
   for (const Case& c : cases) {
-    const ph::ParsedScript parsed = ph::ParseScript(c.script);
+    const Parsed parsed = Parse(c.script);
     EXPECT_EQ(parsed.error, "") << c.script;
-    EXPECT_EQ(Show(parsed), c.events) << c.script;
+    EXPECT_EQ(Show(parsed.script), c.events) << c.script;
   }
 }
 
@@ -88,26 +106,43 @@ TEST(ScriptParse, ErrorsNameTheStepAndTheReason) {
       {"window x", "expected a window number"},
       {"type", "nothing to type"},
       {"type \xD0\x96", "character U+0416 cannot be typed"},
+      {"menu 0", "step 1 \"menu 0\": expected a window-menu entry from 1 to 4"},
+      {"menu 5", "expected a window-menu entry from 1 to 4"},
+      {"menu 99", "expected a window-menu entry from 1 to 4"},
+      {"ready now", "\"ready\" takes nothing after it"},
   };
   for (const Case& c : cases) {
-    const ph::ParsedScript parsed = ph::ParseScript(c.script);
-    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << c.script << " -> " << parsed.error;
-    EXPECT_TRUE(parsed.steps.empty()) << c.script;  // a faulty script plays nothing
+    EXPECT_FALSE(ph::ParseScript(c.script)) << c.script;  // a faulty script plays nothing
+    const std::string error = platform::LastErrorReason();
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.script << " -> " << error;
   }
+}
+
+// A long step is named by its number and its first 80 bytes, cut before a
+// whole character; the error still says what is wrong.
+TEST(ScriptParse, ALongFaultyStepIsEchoedCut) {
+  const std::string euros(100, 'x');
+  const std::string step = "wait " + std::string(78, '1') + "\xE2\x82\xAC" + euros;
+  EXPECT_FALSE(ph::ParseScript("key a;\n" + step));
+  EXPECT_EQ(platform::LastErrorReason(), "step 2 \"wait " + std::string(75, '1') +
+                                             "...\": expected milliseconds, as in \"wait 500\"");
+  EXPECT_FALSE(ph::ParseScript("wait " + std::string(74, '1') + "\xE2\x82\xAC" + euros));
+  EXPECT_NE(platform::LastErrorReason().find(std::string(74, '1') + "...\""), std::string::npos)
+      << "the euro sign would pass the 80th byte: left out whole";
 }
 
 TEST(ScriptParse, AtFileReadsTheScriptFromAFile) {
   const std::string path = ::testing::TempDir() + "vek_script_test.txt";
   std::ofstream(path) << "wait 1\nkey Enter\n";
-  std::string text, error;
-  ASSERT_TRUE(ph::LoadScriptText("@" + path, &text, &error)) << error;
-  EXPECT_EQ(Show(ph::ParseScript(text)), "W1 | K0D/13 | ");
+  const std::optional<std::string> text = ph::LoadScriptText("@" + path);
+  ASSERT_TRUE(text) << platform::LastErrorReason();
+  EXPECT_EQ(Show(Parse(*text).script), "W1 | K0D/13 | ");
   std::remove(path.c_str());
 
-  ASSERT_TRUE(ph::LoadScriptText("key Enter", &text, &error));
-  EXPECT_EQ(text, "key Enter");
-  EXPECT_FALSE(ph::LoadScriptText("@/nonexistent/script", &text, &error));
-  EXPECT_NE(error.find("cannot read script file \"/nonexistent/script\""), std::string::npos);
+  EXPECT_EQ(ph::LoadScriptText("key Enter"), "key Enter");
+  EXPECT_FALSE(ph::LoadScriptText("@/nonexistent/script"));
+  EXPECT_NE(platform::LastErrorReason().find("cannot read script file \"/nonexistent/script\""),
+            std::string::npos);
 }
 
 struct Delivered {
@@ -118,10 +153,11 @@ struct Delivered {
 
 class RecordingSink : public ph::InputSink {
  public:
-  bool deliver(int window, const ph::InputEvent& e, std::string* error) override {
+  bool deliver(int window, const ph::InputEvent& e) override {
     std::lock_guard<std::mutex> lock(mutex);
-    if (window == refuse_window) {
-      *error = "window " + std::to_string(window) + " is not open";
+    if (window == refuse_window || (close_after >= 0 && static_cast<int>(got.size()) >= close_after)) {
+      platform::SetLastErrorReason(platform::ERROR_INVALID_WINDOW_HANDLE,
+                                   "window " + std::to_string(window) + " is not open");
       return false;
     }
     got.push_back({window, e, std::chrono::steady_clock::now()});
@@ -130,13 +166,14 @@ class RecordingSink : public ph::InputSink {
   std::mutex mutex;
   std::vector<Delivered> got;
   int refuse_window = -100;
+  int close_after = -1;  // events taken before the window closes, or -1
 };
 
 TEST(ScriptRunner, PlaysStepsInOrderWithTheirWaitsAndWindows) {
   RecordingSink sink;
   std::vector<std::string> reports;
   const auto start = std::chrono::steady_clock::now();
-  ph::ScriptRunner runner(ph::ParseScript("key a; wait 150; window 2; key b").steps, sink,
+  ph::ScriptRunner runner(*ph::ParseScript("key a; wait 150; window 2; key b"), sink,
                           [&](const std::string& r) { reports.push_back(r); });
   runner.start();
   runner.join_finished();
@@ -153,7 +190,7 @@ TEST(ScriptRunner, AFailedStepIsReportedAndEndsTheScript) {
   RecordingSink sink;
   sink.refuse_window = 3;
   std::vector<std::string> reports;
-  ph::ScriptRunner runner(ph::ParseScript("key a; window 3; click 1 1; key b").steps, sink,
+  ph::ScriptRunner runner(*ph::ParseScript("key a; window 3; click 1 1; key b"), sink,
                           [&](const std::string& r) { reports.push_back(r); });
   runner.start();
   runner.join_finished();
@@ -165,14 +202,14 @@ TEST(ScriptRunner, AFailedStepIsReportedAndEndsTheScript) {
 TEST(ScriptRunner, ASinkThatGivesNoReasonEndsTheScriptQuietly) {
   struct Ending : ph::InputSink {
     int calls = 0;
-    bool deliver(int, const ph::InputEvent&, std::string* error) override {
+    bool deliver(int, const ph::InputEvent&) override {
       ++calls;
-      error->clear();
+      platform::SetLastError(platform::ERROR_SUCCESS);
       return false;
     }
   } sink;
   std::vector<std::string> reports;
-  ph::ScriptRunner runner(ph::ParseScript("key a; key b").steps, sink,
+  ph::ScriptRunner runner(*ph::ParseScript("key a; key b"), sink,
                           [&](const std::string& r) { reports.push_back(r); });
   runner.start();
   runner.join_finished();
@@ -180,9 +217,26 @@ TEST(ScriptRunner, ASinkThatGivesNoReasonEndsTheScriptQuietly) {
   EXPECT_TRUE(reports.empty());
 }
 
+// A window that closes after taking part of a step (a program that ends on
+// the click's press) has answered it: nothing to report. One that is gone
+// before a step begins is reported.
+TEST(ScriptRunner, AWindowClosingPartWayThroughAStepEndsTheScriptQuietly) {
+  for (const auto& [close_after, reported] : {std::pair{2, false}, std::pair{1, true}}) {
+    RecordingSink sink;
+    sink.close_after = close_after;
+    std::vector<std::string> reports;
+    ph::ScriptRunner runner(*ph::ParseScript("key a; click 1 1; key b"), sink,
+                            [&](const std::string& r) { reports.push_back(r); });
+    runner.start();
+    runner.join_finished();
+    EXPECT_EQ(sink.got.size(), static_cast<std::size_t>(close_after));
+    EXPECT_EQ(reports.size(), reported ? 1u : 0u) << close_after;
+  }
+}
+
 TEST(ScriptRunner, StopEndsALongWaitAtOnce) {
   RecordingSink sink;
-  ph::ScriptRunner runner(ph::ParseScript("wait 60000; key a").steps, sink, nullptr);
+  ph::ScriptRunner runner(*ph::ParseScript("wait 60000; key a"), sink, nullptr);
   runner.start();
   const auto start = std::chrono::steady_clock::now();
   runner.stop();

@@ -17,12 +17,12 @@ int main(int argc, char** argv) {
   if (initwindow(40, 30, "asker") < 0) return 3;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "print") == 0 && i + 1 < argc) {
-      std::vector<std::string> printers;
+      std::vector<PrinterRow> printers;
       std::istringstream list(argv[++i]);
       for (std::string p; std::getline(list, p, ',');) {
-        if (!p.empty()) printers.push_back(p);
+        if (!p.empty()) printers.push_back({p, "idle"});
       }
-      const auto choice = AskPrinter(printers, printers.empty() ? "" : printers[0]);
+      const auto choice = AskPrinter(printers, printers.empty() ? "" : printers[0].name);
       if (!choice) {
         std::printf("cancelled\n");
       } else if (choice->printer.empty()) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/winvek_testing.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/dialog_answers.h"
 #include "platform/user/headless/script.h"
 #include "thread_window.h"
@@ -53,7 +54,7 @@ TEST(HeadlessDialog, WithNoAnswerTheDialogIsCancelledWithOneLine) {
 }
 
 TEST(HeadlessDialog, ThePrintDialogsEntries) {
-  const std::vector<std::string> printers{"PDF", "Office"};
+  const std::vector<PrinterRow> printers{{"PDF", "idle"}, {"Office", "stopped: no paper"}};
   struct Case {
     const char* what;
     std::function<void()> answer;
@@ -64,12 +65,16 @@ TEST(HeadlessDialog, ThePrintDialogsEntries) {
       {"a printer", [] { vektest::choose_printer("Office"); }, PrintChoice{"Office", ""}, false},
       {"a path saves as PDF", [] { vektest::answer_dialog("/tmp/p.pdf"); },
        PrintChoice{"", "/tmp/p.pdf"}, false},
+      {"a path without the extension gets it", [] { vektest::answer_dialog("/tmp/p"); },
+       PrintChoice{"", "/tmp/p.pdf"}, false},
+      {"an extension in capitals is kept", [] { vektest::answer_dialog("/tmp/P.PDF"); },
+       PrintChoice{"", "/tmp/P.PDF"}, false},
       {"the entry, then its save dialog",
        [] {
          vektest::choose_printer("Save as PDF...");
-         vektest::answer_dialog("/tmp/q.pdf");
+         vektest::answer_dialog("/tmp/q.pdf.old");
        },
-       PrintChoice{"", "/tmp/q.pdf"}, false},
+       PrintChoice{"", "/tmp/q.pdf.old.pdf"}, false},
       {"the entry, its save dialog cancelled",
        [] {
          vektest::choose_printer("Save as PDF...");
@@ -146,21 +151,21 @@ TEST(HeadlessDialog, AWithdrawnAnswerCancelsTheWaitingDialog) {
 TEST(DialogSteps, ParseIntoAnswers) {
   const auto parsed = headless::ParseScript(
       "answer /tmp/a b.bmp; printer Office Jet; cancel; ANSWER x\\;y; printer Save as PDF...");
-  ASSERT_EQ(parsed.error, "");
-  ASSERT_EQ(parsed.steps.size(), 5u);
+  ASSERT_TRUE(parsed) << platform::LastErrorReason();
+  ASSERT_EQ(parsed->steps.size(), 5u);
   const std::pair<DialogAnswer::Kind, const char*> expected[] = {
       {DialogAnswer::kPath, "/tmp/a b.bmp"},
       {DialogAnswer::kPrinter, "Office Jet"},
       {DialogAnswer::kCancel, ""},
       {DialogAnswer::kPath, "x;y"},
       {DialogAnswer::kPrinter, "Save as PDF..."}};
-  for (std::size_t i = 0; i < parsed.steps.size(); ++i) {
-    EXPECT_EQ(parsed.steps[i].kind, headless::StepKind::kDialog);
-    EXPECT_EQ(parsed.steps[i].answer.kind, expected[i].first) << i;
-    EXPECT_EQ(parsed.steps[i].answer.text, expected[i].second) << i;
+  for (std::size_t i = 0; i < parsed->steps.size(); ++i) {
+    EXPECT_EQ(parsed->steps[i].kind, headless::StepKind::kDialog);
+    EXPECT_EQ(parsed->answer(parsed->steps[i]).kind, expected[i].first) << i;
+    EXPECT_EQ(parsed->answer(parsed->steps[i]).text, expected[i].second) << i;
   }
   for (const char* bad : {"answer", "printer   ", "cancel now"}) {
-    EXPECT_NE(headless::ParseScript(bad).error, "") << bad;
+    EXPECT_FALSE(headless::ParseScript(bad)) << bad;
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "graphics/page_output.h"
 #include "graphics/winvek_testing.h"
 #include "platform/dialog/dialog_internal.h"
 #include "platform/user/dialog_answers.h"
@@ -44,6 +45,11 @@ std::vector<std::string> Lines(const std::string& text) {
 bool Alive(pid_t pid) {
   return pid > 0 && ::kill(pid, 0) == 0;
 }
+std::vector<PrinterRow> Rows(const std::vector<std::string>& names) {
+  std::vector<PrinterRow> rows;
+  for (const std::string& name : names) rows.push_back({name, "idle"});
+  return rows;
+}
 
 FileRequest SaveBitmap() {
   FileRequest r;
@@ -60,8 +66,17 @@ FileRequest OpenImage() {
 }
 
 // A dialog program that records its arguments and pid next to itself and
-// then does what its .mode file says.
+// then does what its .mode file says. Asked a yes-or-no question, it
+// records the question and answers with the next line of its .replies
+// file (0 yes, 1 no).
 constexpr const char* kFake = R"SH(#!/bin/sh
+if [ "$1" = --question ] || [ "$3" = --warningyesno ]; then
+  printf '%s\n' "$@" >> "$0.questions"
+  { read reply; rest=$(cat); } < "$0.replies"
+  printf '%s\n' "$rest" > "$0.replies"
+  exit "$reply"
+fi
+echo run >> "$0.runs"
 printf '%s\n' "$@" > "$0.args"
 echo $$ > "$0.pid"
 case "$(cat "$0.mode")" in
@@ -212,7 +227,7 @@ TEST_F(Zenity, OpenReturnsAnExistingFileAndEscapeCancels) {
 
 TEST_F(Zenity, ThePrintListComesWithThePreselectedPrinter) {
   auto choice = std::async(std::launch::async, [] {
-    return AskPrinter({"PDF", "-Office", "Lab"}, "-Office");
+    return AskPrinter(Rows({"PDF", "-Office", "Lab"}), "-Office");
   });
   const Window w = Focus("Print");
   ASSERT_NE(w, 0u);
@@ -265,9 +280,24 @@ TEST_F(DesktopDialog, OwnOpenDialogKeepsAskingUntilTheFileExists) {
   EXPECT_EQ(answer.get(), there);
 }
 
+// The name typed is "picture"; the file written is "picture.BMP", and
+// that is the file the dialog asks about.
+TEST_F(DesktopDialog, OwnSaveDialogAsksAboutTheFileThatWillBeWritten) {
+  NarrowPath();
+  Write(dir_ + "/picture.BMP", "BM");
+  auto answer = std::async(std::launch::async, [] { return AskFile(vek::SaveRequest()); });
+  ASSERT_NE(Focus("Save As"), 0u);
+  Type(dir_ + "/picture");
+  Key("Return");
+  EXPECT_EQ(answer.wait_for(500ms), std::future_status::timeout) << "replaced without asking";
+  Key("Return");  // the second OK replaces it
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), dir_ + "/picture");
+}
+
 TEST_F(DesktopDialog, OwnPrintListOffersSaveAsPdf) {
   NarrowPath();
-  auto choice = std::async(std::launch::async, [] { return AskPrinter({"PDF", "Lab"}, "Lab"); });
+  auto choice = std::async(std::launch::async, [] { return AskPrinter(Rows({"PDF", "Lab"}), "Lab"); });
   ASSERT_NE(Focus("Print"), 0u);
   Key("Down");  // from Lab to "Save as PDF..."
   Key("Return");
@@ -280,7 +310,7 @@ TEST_F(DesktopDialog, OwnPrintListOffersSaveAsPdf) {
   EXPECT_EQ(got->printer, "");
   EXPECT_EQ(got->pdf_path, dir_ + "/out.pdf");
 
-  auto printer = std::async(std::launch::async, [] { return AskPrinter({"PDF", "Lab"}, "Lab"); });
+  auto printer = std::async(std::launch::async, [] { return AskPrinter(Rows({"PDF", "Lab"}), "Lab"); });
   ASSERT_NE(Focus("Print"), 0u);
   Key("Up");
   Key("Return");
@@ -303,16 +333,86 @@ TEST_F(DesktopDialog, ZenityGetsItsArgumentsUntouched) {
   EXPECT_NE(::access((dir_ + "/ran").c_str(), F_OK), 0) << "a title ran a command";
 }
 
+// zenity asks about the name as typed; when ".BMP" is added afterwards,
+// the question about the file written is ours, and "No" shows the file
+// dialog again.
+TEST_F(DesktopDialog, ADialogProgramsAnswerIsCheckedAgainstTheFileWritten) {
+  struct Case {
+    const char* what;
+    const char* program;
+    const char* typed;  // in the test's folder
+    const char* replies;
+    int dialogs;    // how often the file dialog ran
+    int questions;  // how often we asked
+  };
+  const Case cases[] = {
+      {"written file exists: asked, yes", "zenity", "picture", "0\n", 1, 1},
+      {"asked, no: the dialog again", "zenity", "picture", "1\n0\n", 2, 2},
+      {"kdialog asks the same way", "kdialog", "picture", "0\n", 1, 1},
+      {"typed as written: the program asked", "zenity", "picture.BMP", "", 1, 0},
+      {"written file is new: no question", "zenity", "fresh", "", 1, 0},
+  };
+  Write(dir_ + "/picture.BMP", "BM");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NarrowPath();
+    for (const char* name : {"zenity", "kdialog"}) {
+      for (const char* ext : {"", ".runs", ".questions"}) {
+        ::unlink((bin_ + "/" + name + ext).c_str());
+      }
+    }
+    Fake(c.program, "answer", dir_ + "/" + c.typed + "\n");
+    Write(bin_ + "/" + c.program + ".replies", c.replies);
+    EXPECT_EQ(AskFile(vek::SaveRequest()), dir_ + "/" + c.typed);
+    EXPECT_EQ(Lines(Slurp(bin_ + "/" + c.program + ".runs")).size(),
+              static_cast<std::size_t>(c.dialogs));
+    const std::string questions = Slurp(bin_ + "/" + c.program + ".questions");
+    const std::size_t asked = Lines(questions).size() / 4;  // 4 arguments a question
+    EXPECT_EQ(asked, static_cast<std::size_t>(c.questions)) << questions;
+    if (c.questions > 0) {
+      EXPECT_NE(questions.find("\"picture.BMP\" already exists"), std::string::npos) << questions;
+    }
+  }
+}
+
+// The lists name every format we read or write; the classic entry comes
+// first in each.
+TEST_F(DesktopDialog, TheFileListsOfferTheFormatsWeReadAndWrite) {
+  NarrowPath();
+  Fake("zenity", "answer", "/tmp/x\n");
+  AskFile(vek::OpenPictureRequest());
+  EXPECT_EQ(ArgsOf("zenity"),
+            (std::vector<std::string>{
+                "--file-selection", "--title=Open",
+                "--file-filter=Image files (*.bmp, *.gif, *.jpg, *.ico, *.emf, *.wmf) | *.bmp "
+                "*.BMP *.gif *.GIF *.jpg *.JPG *.ico *.ICO *.emf *.EMF *.wmf *.WMF",
+                "--file-filter=All pictures (*.bmp, *.gif, *.jpg, *.jpeg, *.png, *.ico, *.cur, "
+                "*.emf, *.wmf) | *.bmp *.BMP *.gif *.GIF *.jpg *.JPG *.jpeg *.JPEG *.png *.PNG "
+                "*.ico *.ICO *.cur *.CUR *.emf *.EMF *.wmf *.WMF",
+                "--file-filter=All files | *"}));
+  AskFile(vek::SaveRequest());
+  EXPECT_EQ(ArgsOf("zenity"),
+            (std::vector<std::string>{"--file-selection", "--title=Save As", "--save",
+                                      "--confirm-overwrite",
+                                      "--file-filter=Bitmap files (*.bmp) | *.bmp *.BMP",
+                                      "--file-filter=PNG pictures (*.png) | *.png *.PNG",
+                                      "--file-filter=JPEG pictures (*.jpg) | *.jpg *.JPG",
+                                      "--file-filter=GIF pictures (*.gif) | *.gif *.GIF"}));
+}
+
 TEST_F(DesktopDialog, ThePrintListsRowsAreShownNotParsed) {
   NarrowPath();
   Fake("zenity", "answer", "", "1\n");
-  const auto got = AskPrinter({"PDF", "--help"}, "--help");
+  const auto got = AskPrinter({{"PDF", "idle"}, {"--help", "stopped: paper jam"}}, "--help");
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(got->printer, "--help");
   const auto args = ArgsOf("zenity");
-  const std::vector<std::string> rows(args.end() - 9, args.end());
-  const std::vector<std::string> expected{"FALSE",   "0",     "PDF", "TRUE",          "1",
-                                          " --help", "FALSE", "2",   "Save as PDF..."};
+  EXPECT_NE(std::find(args.begin(), args.end(), "--column=Printer"), args.end());
+  EXPECT_NE(std::find(args.begin(), args.end(), "--column=State"), args.end());
+  const std::vector<std::string> rows(args.end() - 12, args.end());
+  const std::vector<std::string> expected{
+      "FALSE", "0", "PDF",     "idle", "TRUE", "1", " --help", "stopped: paper jam",
+      "FALSE", "2", "Save as PDF...", ""};
   EXPECT_EQ(rows, expected);
 }
 

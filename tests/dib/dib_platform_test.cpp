@@ -2,7 +2,7 @@
 // nearest-colour lookup against a plain search, GetDIBits' header-only and
 // banded calls and its bound on coded data, 16 and 32-bit formats, drawing
 // DIBs with raster operations and bands, palettes, device capabilities and
-// the bytes reader the picture decoder uses.
+// the bytes reader, and the one decoder of DIB pixels with its options.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -293,6 +293,83 @@ TEST(DibPlatform, ThirtyTwoBitMasksAreAppliedOnReading) {
   EXPECT_EQ(out[1], 0x0000FFu);
   GlobalUnlock(dib);
   GlobalFree(dib);
+}
+
+// ---- The one decoder of DIB pixels --------------------------------------------
+
+// A packed DIB: a 40-byte header, `table` entries and then `rest`.
+std::vector<std::uint8_t> packed(int w, int h, int bits, std::uint32_t compression,
+                                 const std::vector<std::uint32_t>& table,
+                                 const std::vector<std::uint8_t>& rest) {
+  BITMAPINFOHEADER hd{40, w, h, 1, static_cast<WORD>(bits), compression,
+                      static_cast<DWORD>(compression == BI_RLE8 ? rest.size() : 0),
+                      0, 0, static_cast<DWORD>(table.size()), 0};
+  std::vector<std::uint8_t> b(sizeof hd + 4 * table.size());
+  std::memcpy(b.data(), &hd, sizeof hd);
+  std::memcpy(b.data() + sizeof hd, table.data(), 4 * table.size());
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
+}
+
+// Decodes as a picture (alpha kept) or as the drawing layer does (no alpha).
+std::vector<std::uint32_t> decoded(const std::vector<std::uint8_t>& dib, DibPixelOptions options,
+                                   bool* translucent = nullptr) {
+  DibRef ref;
+  DibPictureSize size;
+  if (!SplitPackedDib(dib.data(), dib.size(), &ref) || !MeasureDib(ref, options, &size)) return {};
+  std::vector<std::uint32_t> px(static_cast<std::size_t>(size.width) * size.height, 0xDEADBEEF);
+  const PixelView view{px.data(), size.width, size.height, size.width * 4, PixelFormat::kArgb};
+  if (!DecodeDibPixels(ref, options, view, translucent)) return {};
+  return px;
+}
+
+// Run-length codes that jump over pixels: colour 0 with alpha 0, which a
+// picture shows as transparent and a bitmap as colour 0.
+TEST(DibPixels, SkippedPixelsAreColourZeroWithNoAlpha) {
+  // 3 x 1: one pixel of colour 1, a jump of one to the right, end.
+  const auto dib = packed(3, 1, 8, BI_RLE8, {0x112233, 0x445566}, {1, 1, 0, 2, 1, 0, 0, 1});
+  bool translucent = false;
+  EXPECT_EQ(decoded(dib, {.alpha = true}, &translucent),
+            (std::vector<std::uint32_t>{0xFF445566, 0x00112233, 0x00112233}));
+  EXPECT_TRUE(translucent);
+  EXPECT_EQ(decoded(dib, {}), (std::vector<std::uint32_t>{0x445566, 0x112233, 0x112233}));
+}
+
+TEST(DibPixels, IconMaskAndAlpha) {
+  const std::vector<std::uint8_t> and_mask = {0x80, 0, 0, 0};  // the first pixel clear
+  struct Case {
+    const char* what;
+    int bits;
+    std::vector<std::uint8_t> colours;
+    std::vector<std::uint32_t> want;
+  } cases[] = {
+      // 24 bits: the AND mask shapes the icon.
+      {"mask", 24, {1, 2, 3, 4, 5, 6, 0, 0}, {0, 0xFF060504}},
+      // 32 bits with alpha of their own: the mask is not read.
+      {"alpha", 32, {1, 2, 3, 0x40, 4, 5, 6, 0}, {0x40030201, 0x00060504}},
+      // 32 bits whose alpha is 0 throughout have none: opaque, then masked.
+      {"no alpha", 32, {1, 2, 3, 0, 4, 5, 6, 0}, {0, 0xFF060504}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> rest = c.colours;
+    rest.insert(rest.end(), and_mask.begin(), and_mask.end());
+    EXPECT_EQ(decoded(packed(2, 2, c.bits, BI_RGB, {}, rest), {.icon = true, .alpha = true}),
+              c.want)
+        << c.what;
+  }
+}
+
+// A few bytes of codes cannot claim a picture of hundreds of megabytes.
+TEST(DibPixels, RunLengthPicturesNoLargerThanTheirCodesCouldPaint) {
+  const std::vector<std::uint8_t> codes = {0, 1};
+  DibRef ref;
+  DibPictureSize size;
+  const auto small = packed(1024, 1024, 8, BI_RLE8, {0}, codes);
+  ASSERT_TRUE(SplitPackedDib(small.data(), small.size(), &ref));
+  EXPECT_TRUE(MeasureDib(ref, {}, &size));
+  const auto large = packed(16384, 16384, 8, BI_RLE8, {0}, codes);
+  ASSERT_TRUE(SplitPackedDib(large.data(), large.size(), &ref));
+  EXPECT_FALSE(MeasureDib(ref, {}, &size));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The rasterizer's shapes: where lines, outlines, ellipses, arcs and pies
 // put their pixels, dashes, brushes, and flood fill.
 // Depends on gdi.h and the test fixture.
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tests/gdi/fixture.h"
 
@@ -283,6 +286,97 @@ TEST(Polygon, EvenOddLeavesTheStarsCentreEmpty) {
   EXPECT_EQ(page.ColorAt(12, 24), kBlue);
 }
 
+// The fill rule, worked out pixel by pixel: a centre is inside when the
+// edges crossing its row to its left (a crossing exactly on the centre
+// counts, so left and top edges are in) are odd in number, or do not cancel
+// out by direction.
+bool CentreInside(const std::vector<POINT>& pts, const std::vector<int>& counts, int x, int y,
+                  bool winding) {
+  int crossings = 0, wind = 0;
+  std::size_t at = 0;
+  for (int n : counts) {
+    for (int i = 0; i < n; ++i) {
+      POINT a = pts[at + i], b = pts[at + (i + 1) % n];
+      int dir = 1;
+      if (a.y > b.y) {
+        std::swap(a, b);
+        dir = -1;
+      }
+      if (!(a.y <= y && y < b.y)) continue;
+      // crossing x = a.x + (y - a.y)(b.x - a.x)/(b.y - a.y) <= x
+      if (static_cast<long long>(x - a.x) * (b.y - a.y) >=
+          static_cast<long long>(y - a.y) * (b.x - a.x)) {
+        ++crossings;
+        wind += dir;
+      }
+    }
+    at += static_cast<std::size_t>(n);
+  }
+  return winding ? wind != 0 : (crossings & 1) != 0;
+}
+
+// Both rules against the pixel-by-pixel answer, on shapes whose edges cross
+// each other hundreds of times a row (the scan's crossings then arrive far
+// out of order) and on a square with a hole of either orientation.
+TEST(Polygon, BothFillRulesMatchTheCentresInside) {
+  std::vector<POINT> tangle;
+  unsigned seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+  };
+  for (int i = 0; i < 600; ++i) tangle.push_back(POINT{next(70) - 3, next(70) - 3});
+  const std::vector<POINT> star = {{30, 2}, {47, 55}, {3, 22}, {57, 22}, {13, 55}};
+  const std::vector<POINT> holed = {{5, 5},   {55, 5},  {55, 55}, {5, 55},    // clockwise
+                                    {20, 20}, {40, 20}, {40, 40}, {20, 40}};  // the same
+  std::vector<POINT> reversed = holed;
+  std::reverse(reversed.begin() + 4, reversed.end());
+  struct Case {
+    const char* name;
+    const std::vector<POINT>* pts;
+    std::vector<int> counts;
+    int page_width = 64;  // wider: fewer crossings than columns, sorted otherwise
+  };
+  const Case cases[] = {{"tangle", &tangle, {600}},
+                        {"tangle on a wide page", &tangle, {600}, 1024},
+                        {"tangle in three", &tangle, {200, 300, 100}},
+                        {"star", &star, {5}},
+                        {"holed, same turn", &holed, {4, 4}},
+                        {"holed, opposite turn", &reversed, {4, 4}}};
+  for (const Case& c : cases) {
+    for (int mode : {ALTERNATE, WINDING}) {
+      SCOPED_TRACE(std::string(c.name) + (mode == WINDING ? ", winding" : ", alternate"));
+      Page page(c.page_width, 64);
+      page.Pen(static_cast<HPEN>(GetStockObject(NULL_PEN)));
+      page.Brush(CreateSolidBrush(kBlue));
+      EXPECT_EQ(SetPolyFillMode(page.dc(), mode), ALTERNATE);
+      EXPECT_EQ(GetPolyFillMode(page.dc()), mode);
+      ASSERT_TRUE(PolyPolygon(page.dc(), c.pts->data(), c.counts.data(),
+                              static_cast<int>(c.counts.size())));
+      int wrong = 0;
+      for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < c.page_width; ++x) {
+          const bool inside = CentreInside(*c.pts, c.counts, x, y, mode == WINDING);
+          wrong += inside != (page.ColorAt(x, y) == kBlue);
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  // A one-polygon PolyPolygon is Polygon; refused modes and counts change nothing.
+  Page a(64, 64), b(64, 64);
+  for (Page* p : {&a, &b}) p->Brush(CreateSolidBrush(kBlue));
+  EXPECT_EQ(SetPolyFillMode(a.dc(), 3), 0);
+  EXPECT_EQ(GetPolyFillMode(a.dc()), ALTERNATE);
+  const int five = 5, bad[2] = {5, 1};
+  Polygon(a.dc(), star.data(), 5);
+  PolyPolygon(b.dc(), star.data(), &five, 1);
+  EXPECT_EQ(a.Pixels(), b.Pixels());
+  EXPECT_FALSE(PolyPolygon(b.dc(), holed.data(), bad, 2));
+  EXPECT_FALSE(PolyPolygon(b.dc(), holed.data(), bad, 0));
+  EXPECT_EQ(a.Pixels(), b.Pixels());
+}
+
 // Pen and brush together: each pixel once, the pen on top.
 TEST(Coverage, PenWinsAndEveryPixelIsPaintedOnceUnderXor) {
   const POINT zigzag[6] = {{5, 5}, {50, 40}, {8, 40}, {50, 6}, {30, 55}, {28, 2}};
@@ -295,6 +389,16 @@ TEST(Coverage, PenWinsAndEveryPixelIsPaintedOnceUnderXor) {
     SetROP2(xored.dc(), R2_XORPEN);
     Polygon(copy.dc(), zigzag, 6);
     Polygon(xored.dc(), zigzag, 6);
+    EXPECT_EQ(copy.Pixels(), xored.Pixels()) << "width " << w;
+    // Overlapping polygons of one call: shared outline pixels still once.
+    const POINT rings[8] = {{4, 4},   {40, 4},  {40, 40}, {4, 40},
+                            {20, 20}, {56, 20}, {56, 56}, {20, 56}};
+    const int counts[2] = {4, 4};
+    for (Page* p : {&copy, &xored}) {
+      p->Clear(kBlack);
+      SetPolyFillMode(p->dc(), WINDING);
+      PolyPolygon(p->dc(), rings, counts, 2);
+    }
     EXPECT_EQ(copy.Pixels(), xored.Pixels()) << "width " << w;
     Page line_copy(60, 60, kBlack), line_xor(60, 60, kBlack);
     line_copy.Pen(GeometricPen(w, kRed, {5, 3}));

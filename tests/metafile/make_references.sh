@@ -3,6 +3,8 @@
 # their reference pictures with libwmf's wmf2gd (Debian libwmf-bin), which
 # draws each scene's metafile twin; the enhanced twins share the picture.
 # Run from anywhere: tests/metafile/make_references.sh
+# Our own pictures in data/golden/ are not made here: after a deliberate
+# change, run `VEK_METAFILE_GOLDEN=update metafile_tests` and look at them.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)

@@ -1,11 +1,13 @@
 // The metafile player against pictures made by other programs: libuemf's
 // files rendered by libwmf (wmf2gd), the enhanced twin of each file against
-// the same reference, probes of the shapes libwmf draws wrongly, text
-// placement, sizes, recognition and the stretch into a target rectangle.
+// the same reference, the exact comparison with our own pictures, fill modes,
+// probes of the shapes libwmf draws wrongly, text placement, sizes,
+// recognition and the stretch into a target rectangle.
 // Set VEK_METAFILE_DUMP to a folder to keep our renderings as PNG files.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/picture/metafile_player.h"
@@ -65,6 +67,95 @@ INSTANTIATE_TEST_SUITE_P(Samples, AgainstReference,
                            return n;
                          });
 
+// ---- against our own pictures --------------------------------------------
+
+// Each sample as we draw it, kept in data/golden/ once it was checked against
+// the reference above and by eye, and compared exactly: a row or column lost
+// from a shape, or a colour one step off, fails. Text is left to the
+// comparison above, since its pixels follow the installed fonts. After a
+// deliberate change, VEK_METAFILE_GOLDEN=update rewrites the pictures.
+// Two one-row 16-bit bitmaps of 32 columns, each stretched to a band: grey
+// levels 0..31 in 5-5-5, and the same levels in the red and green fields of
+// 5-6-5 bit fields (green doubled and odd, so its sixth bit counts) with
+// blue falling. Every level's widening to eight bits shows.
+std::vector<std::uint8_t> DibRamps() {
+  auto row = [](bool bitfields) {
+    Words bits;
+    for (std::uint32_t x = 0; x < 32; x += 2) {
+      std::uint32_t pair = 0;
+      for (std::uint32_t v : {x, x + 1}) {
+        const std::uint32_t px =
+            bitfields ? (v << 11) | ((2 * v + 1) << 5) | (31 - v) : (v << 10) | (v << 5) | v;
+        pair |= px << (v == x ? 0 : 16);
+      }
+      bits.push_back(pair);
+    }
+    return bits;
+  };
+  Words info565 = Info(32, 1, 16, 3);
+  info565.insert(info565.end(), {0xF800, 0x07E0, 0x001F});
+  Words lower = StretchDib(info565, row(true), 0, 32, 1, 96, 8);
+  lower[7] = 10;  // the destination's top (type, size, bounds, left, top)
+  return Emf({StretchDib(Info(32, 1, 16), row(false), 0, 32, 1, 96, 8), lower});
+}
+
+struct Golden {
+  const char* name;
+  std::function<std::vector<std::uint8_t>()> bytes;
+};
+void PrintTo(const Golden& g, std::ostream* os) {
+  *os << g.name;
+}
+
+class AgainstGolden : public testing::TestWithParam<Golden> {};
+
+TEST_P(AgainstGolden, SamePixels) {
+  const Golden g = GetParam();
+  const Image ours = Play(g.bytes(), kW, kH);
+  std::string file = g.name;
+  for (char& c : file) c = c == '.' ? '_' : c;
+  const std::string path = DataPath("golden/" + file + ".png");
+  const char* mode = std::getenv("VEK_METAFILE_GOLDEN");
+  if (mode != nullptr && std::string(mode) == "update") WritePng(path, ours);
+  const Image golden = ReadPng(path);
+  ASSERT_EQ(golden.width, kW) << path;
+  ASSERT_EQ(golden.height, kH) << path;
+  int wrong = 0, first_x = -1, first_y = -1;
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      if (ours.At(x, y) == golden.At(x, y)) continue;
+      if (wrong++ == 0) {
+        first_x = x;
+        first_y = y;
+      }
+    }
+  }
+  if (wrong != 0) Dump(file, ours);
+  EXPECT_EQ(wrong, 0) << "first at (" << first_x << ", " << first_y << ")";
+}
+
+std::function<std::vector<std::uint8_t>()> FileBytes(const char* name) {
+  return [name] { return ReadBytes(DataPath(name)); };
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, AgainstGolden,
+                         testing::Values(Golden{"shapes.emf", FileBytes("shapes.emf")},
+                                         Golden{"shapes.wmf", FileBytes("shapes.wmf")},
+                                         Golden{"clips.emf", FileBytes("clips.emf")},
+                                         Golden{"clips.wmf", FileBytes("clips.wmf")},
+                                         Golden{"brushes.emf", FileBytes("brushes.emf")},
+                                         Golden{"brushes.wmf", FileBytes("brushes.wmf")},
+                                         Golden{"enhanced.emf", FileBytes("enhanced.emf")},
+                                         Golden{"enhanced.wmf", FileBytes("enhanced.wmf")},
+                                         Golden{"curves.emf", FileBytes("curves.emf")},
+                                         Golden{"curves.wmf", FileBytes("curves.wmf")},
+                                         Golden{"ramps16.emf", DibRamps}),
+                         [](const testing::TestParamInfo<Golden>& info) {
+                           std::string n = info.param.name;
+                           for (char& c : n) c = c == '.' ? '_' : c;
+                           return n;
+                         });
+
 // The tolerance catches what the comparison is for: a shape missing (its
 // record turned into one we do not know) and a picture put in the wrong place.
 std::vector<std::size_t> EmfRecordsOf(const std::vector<std::uint8_t>& b, std::uint32_t type) {
@@ -117,6 +208,85 @@ TEST(Tolerance, CatchesAPictureOutOfPlace) {
             0);
   EXPECT_GT(Compare(Play(bytes, kW, kH, RECT{0, 0, kW, kH - 12}), ref, kBlock, kLimit).bad_blocks,
             0);
+}
+
+// ---- fill modes --------------------------------------------------------------
+
+// An enhanced polygon record (32-bit points) of the rings given; one ring is
+// a plain polygon, more are a poly-polygon.
+Words PolygonRecord(const std::vector<std::vector<POINT>>& rings) {
+  Words w{0, 0, 0, 0};
+  std::uint32_t total = 0;
+  for (const auto& r : rings) total += static_cast<std::uint32_t>(r.size());
+  if (rings.size() > 1) {
+    w.push_back(static_cast<std::uint32_t>(rings.size()));
+    w.push_back(total);
+    for (const auto& r : rings) w.push_back(static_cast<std::uint32_t>(r.size()));
+  } else {
+    w.push_back(total);
+  }
+  for (const auto& r : rings) {
+    for (const POINT& p : r) {
+      w.push_back(static_cast<std::uint32_t>(p.x));
+      w.push_back(static_cast<std::uint32_t>(p.y));
+    }
+  }
+  return Rec(rings.size() > 1 ? 8 : 3, w);
+}
+
+// The square (x0, y0)..(x0 + n, y0 + n), clockwise on the page, with
+// `per_side` points along each side.
+std::vector<POINT> Square(int x0, int y0, int n, int per_side = 1) {
+  std::vector<POINT> pts;
+  const POINT corners[4] = {{x0, y0}, {x0 + n, y0}, {x0 + n, y0 + n}, {x0, y0 + n}};
+  for (int c = 0; c < 4; ++c) {
+    const POINT a = corners[c], b = corners[(c + 1) % 4];
+    for (int i = 0; i < per_side; ++i) {
+      pts.push_back(POINT{a.x + (b.x - a.x) * i / per_side, a.y + (b.y - a.y) * i / per_side});
+    }
+  }
+  return pts;
+}
+
+// Both fill modes and polygons of any size go through the drawing layer's
+// one scan: a 10 x 10 square is columns and rows 10..19 whichever way it
+// comes; two overlapping squares of one orientation differ by the rule.
+TEST(FillMode, OneScanForBothRulesAndEverySize) {
+  constexpr std::uint32_t kNullPen = 0x80000008;
+  constexpr std::uint32_t kBlue = 0x0000FF;  // 0x00BBGGRR in the file: red
+  struct Case {
+    const char* name;
+    std::vector<std::vector<POINT>> rings;
+    int mode;
+    int count;  // red pixels
+  };
+  const Case cases[] = {
+      {"square, alternate", {Square(10, 10, 10)}, 1, 100},
+      {"square, winding", {Square(10, 10, 10)}, 2, 100},
+      {"square of 8000 points, alternate", {Square(10, 10, 10, 2000)}, 1, 100},
+      {"square of 8000 points, winding", {Square(10, 10, 10, 2000)}, 2, 100},
+      {"overlapping squares, alternate", {Square(10, 10, 10), Square(15, 15, 10)}, 1, 150},
+      {"overlapping squares, winding", {Square(10, 10, 10), Square(15, 15, 10)}, 2, 175},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image img =
+        Play(Emf({Rec(37, {kNullPen}), Rec(39, {1, 0, kBlue, 0}), Rec(37, {1}),
+                  Rec(19, {static_cast<std::uint32_t>(c.mode)}), PolygonRecord(c.rings)}),
+             100, 100);
+    int count = 0, left = 100, right = -1;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        if (img.At(x, y) != 0xFF0000u) continue;
+        ++count;
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+    EXPECT_EQ(count, c.count);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(right, c.rings.size() > 1 ? 24 : 19);
+  }
 }
 
 // ---- shapes libwmf does not draw rightly: probes ---------------------------

@@ -5,7 +5,10 @@
 // Depends on the public interface and its testing header.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -98,6 +101,45 @@ TEST_F(MouseTest, AHandlerRunsOncePerEventUntilRemoved) {
   Send(WM_MOUSEMOVE, 32, 42);
   std::lock_guard<std::mutex> hold(g_lock);
   EXPECT_EQ(g_calls, (std::vector<std::pair<int, int>>{{30, 40}, {31, 41}}));
+}
+
+// A handler runs on the window's thread; a wait for keys there (getch, a
+// kbhit loop with delay) goes on handling the window's messages, so the keys
+// it waits for arrive and the window keeps painting meanwhile.
+std::atomic<int> handler_got{-1};
+
+void GetchHandler(int, int) {
+  handler_got = getch();
+}
+
+void KbhitLoopHandler(int, int) {
+  while (!kbhit()) delay(1);
+  handler_got = getch();
+}
+
+bool WaitFor(const std::atomic<int>& value, int expected) {
+  for (int i = 0; i < 30000 && value != expected; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return value == expected;
+}
+
+TEST_F(MouseTest, WaitingForAKeyInAHandlerKeepsTheWindowGoing) {
+  for (void (*handler)(int, int) : {GetchHandler, KbhitLoopHandler}) {
+    handler_got = -1;
+    registermousehandler(WM_LBUTTONDOWN, handler);
+    ASSERT_TRUE(vektest::inject_mouse(window_, WM_LBUTTONDOWN, 5, 5, 1));
+    const long paints = vektest::paint_count(window_);
+    putpixel(1, 1, 12);  // painted while the handler waits
+    for (int i = 0; i < 30000 && vektest::paint_count(window_) == paints; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(vektest::paint_count(window_), paints);
+    ASSERT_TRUE(vektest::inject_char(window_, 'x'));
+    EXPECT_TRUE(WaitFor(handler_got, 'x'));
+    registermousehandler(WM_LBUTTONDOWN, nullptr);
+    ASSERT_TRUE(vektest::wait_idle(window_));
+  }
 }
 
 TEST_F(MouseTest, KindsThatAreNoMouseMessagesAreRefusedQuietly) {

@@ -17,7 +17,7 @@ CommandRun RunMenuProgram(const std::string& script) {
 
 TEST(Menu, ScriptSavesTheWindowThroughTheDialog) {
   ScratchDir dir;
-  const CommandRun r = RunMenuProgram("wait 500; answer " + (dir / "shot") + "; menu 4; key Enter");
+  const CommandRun r = RunMenuProgram("ready; answer " + (dir / "shot") + "; menu 4; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const BmpFile bmp{ReadBytes(dir / "shot.BMP")};
@@ -30,7 +30,7 @@ TEST(Menu, ScriptSavesTheWindowThroughTheDialog) {
 
 TEST(Menu, ScriptCancelsTheSave) {
   ScratchDir dir;
-  const CommandRun r = RunMenuProgram("wait 500; cancel; menu 4; key Enter");
+  const CommandRun r = RunMenuProgram("ready; cancel; menu 4; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   EXPECT_TRUE(Names(dir.path()).empty());
 }
@@ -38,7 +38,7 @@ TEST(Menu, ScriptCancelsTheSave) {
 TEST(Menu, ScriptPrintsToPdfThroughThePrintDialog) {
   ScratchDir dir;
   ::setenv("CUPS_SERVER", (dir / "no-server.sock").c_str(), 1);
-  const CommandRun r = RunMenuProgram("wait 500; printer Save as PDF...; answer " +
+  const CommandRun r = RunMenuProgram("ready; printer Save as PDF...; answer " +
                                       (dir / "menu.pdf") + "; menu 1; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   const CommandRun info = RunCommand("pdfimages -list '" + (dir / "menu.pdf") + "'");
@@ -52,7 +52,7 @@ TEST(Menu, ScriptPrintsOnThePrinter) {
   PrivateCups cups;
   const std::string why = cups.Start();
   if (!why.empty()) GTEST_SKIP() << "no private CUPS server: " << why;
-  const CommandRun r = RunMenuProgram("wait 500; printer " + cups.queue() + "; menu 2; key Enter");
+  const CommandRun r = RunMenuProgram("ready; printer " + cups.queue() + "; menu 2; key Enter");
   EXPECT_EQ(r.rc, 0) << r.err;
   const auto titles = cups.WaitForJobs(1);
   ASSERT_TRUE(titles.has_value());

@@ -5,9 +5,11 @@
 // menu's print commands. The PDFs are read back with poppler's tools.
 #include <climits>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <sstream>
 
+#include "platform/print/print.h"
 #include "tests/print/cups_server.h"
 #include "tests/print/print_fixture.h"
 
@@ -233,6 +235,41 @@ TEST_F(Print, RefusedJobShowsCupsReason) {
   EXPECT_EQ(cups_.JobCount(), 0);
 }
 
+// A stopped queue takes the job and keeps it: the user is told why, and
+// that the page waits; started again, the queue prints it.
+TEST_F(Print, StoppedPrinterSaysWhyAndThatThePageWaits) {
+  ASSERT_EQ(RunCommand("cupsdisable -r 'paper jam in tray 2' " + cups_.queue()).rc, 0);
+  vektest::choose_printer(cups_.queue().c_str());
+  testing::internal::CaptureStderr();
+  printimage(nullptr, 2.0, 0.75, 0.75, 0, 0, 99, 99, true, nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error: The printer \"" + cups_.queue() + "\" is stopped: paper jam in tray 2."),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("waits in its queue"), std::string::npos) << err;
+  ASSERT_EQ(RunCommand("cupsenable " + cups_.queue()).rc, 0);
+  const auto titles = cups_.WaitForJobs(1);
+  ASSERT_TRUE(titles.has_value()) << "the page did not wait in the queue";
+  EXPECT_EQ(*titles, std::vector<std::string>{"Windows VEK"});
+}
+
+// The print list shows each queue's state in words.
+TEST_F(Print, TheListGivesEachQueuesState) {
+  const std::string stopped = "vekstopped" + std::to_string(::getpid());
+  const std::string refusing = "vekrefusing" + std::to_string(::getpid());
+  ASSERT_TRUE(cups_.AddQueue(stopped, 300));
+  ASSERT_TRUE(cups_.AddQueue(refusing, 300));
+  ASSERT_EQ(RunCommand("cupsdisable -r 'out of toner' " + stopped).rc, 0);
+  ASSERT_EQ(RunCommand("cupsreject " + refusing).rc, 0);
+  std::map<std::string, std::string> states;
+  for (const auto& p : platform::print::EnumPrinters()) {
+    states[p.name] = platform::print::StateInWords(p);
+  }
+  EXPECT_EQ(states[cups_.queue()], "idle");
+  EXPECT_EQ(states[stopped], "stopped: out of toner");
+  EXPECT_EQ(states[refusing], "idle, refusing jobs");
+}
+
 // "Print 7\" wide..." prints the visual page, one column and one row
 // larger, under the window's title.
 TEST_F(Print, MenuPrintsTheVisualPageSevenInchesWide) {
@@ -275,6 +312,19 @@ TEST_F(SaveAsPdf, WritesTheDocumentToTheFile) {
   // At 600 dpi: the picture 2700 by 1800 at one inch and a quarter down.
   ExpectPictureAt(pdf, 600, 750, 2700, 1800, 1);
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"page.pdf"});
+}
+
+// A printed title is read as all text is: UTF-8 or Windows-1252.
+TEST_F(SaveAsPdf, TitlesInUtf8AndWindows1252PrintTheSameWords) {
+  ::setenv("CUPS_SERVER", (dir_ / "no-server.sock").c_str(), 1);
+  for (const char* title : {"Caf\xC3\xA9 \xE2\x82\xAC" "5", "Caf\xE9 \x80" "5"}) {
+    const std::string pdf = dir_ / "title.pdf";
+    vektest::answer_dialog(pdf.c_str());
+    printimage(title, 2.0, 0.75, 0.75, 0, 0, 9, 9, true, nullptr);
+    std::string text;
+    ASSERT_TRUE(Poppler("pdftotext '" + pdf + "' -", &text));
+    EXPECT_NE(text.find("Caf\xC3\xA9 \xE2\x82\xAC" "5"), std::string::npos) << text;
+  }
 }
 
 // The document itself, before any print path has rounded it: the title's

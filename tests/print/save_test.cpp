@@ -1,10 +1,14 @@
 // Saving pages with writeimagefile and the window menu: the save dialog's
 // name rules, given names, the clamped block and its extra column and row,
 // the bitmap file's bytes, PNG/JPEG/GIF read back by their own libraries,
-// and failures that leave the old file whole and say why.
+// what a replaced file keeps (its link, its mode), and failures that leave
+// the old file whole and say why.
 #include <gif_lib.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <climits>
 #include <csignal>
@@ -44,7 +48,8 @@ Picture ReadPng(const std::string& path) {
   return p;
 }
 
-Picture ReadJpeg(const std::string& path) {
+// `sampling`, when given, receives each component's sampling factors (h, v).
+Picture ReadJpeg(const std::string& path, std::vector<std::pair<int, int>>* sampling = nullptr) {
   Picture p;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return p;
@@ -54,6 +59,9 @@ Picture ReadJpeg(const std::string& path) {
   jpeg_create_decompress(&cinfo);
   jpeg_stdio_src(&cinfo, f);
   jpeg_read_header(&cinfo, TRUE);
+  for (int c = 0; sampling != nullptr && c < cinfo.num_components; ++c) {
+    sampling->emplace_back(cinfo.comp_info[c].h_samp_factor, cinfo.comp_info[c].v_samp_factor);
+  }
   cinfo.out_color_space = JCS_RGB;
   jpeg_start_decompress(&cinfo);
   p.width = static_cast<int>(cinfo.output_width);
@@ -242,7 +250,11 @@ TEST_F(Save, PngAndGifReadBackExactlyJpegClosely) {
       for (int x = 0; x < kWidth; ++x) ASSERT_EQ(p.at(x, y), PictureAt(x, y)) << x << ", " << y;
     }
   }
-  const Picture j = ReadJpeg(dir_ / "j.jpg");
+  // Colour at full resolution (4:4:4): drawings of thin coloured lines keep
+  // their colours.
+  std::vector<std::pair<int, int>> sampling;
+  const Picture j = ReadJpeg(dir_ / "j.jpg", &sampling);
+  EXPECT_EQ(sampling, (std::vector<std::pair<int, int>>(3, {1, 1})));
   ASSERT_EQ(j.width, kWidth);
   ASSERT_EQ(j.height, kHeight);
   long total = 0;
@@ -252,14 +264,12 @@ TEST_F(Save, PngAndGifReadBackExactlyJpegClosely) {
       for (int shift : {0, 8, 16}) {
         const int d = std::abs(Channel(j.at(x, y), shift) - Channel(PictureAt(x, y), shift));
         total += d;
-        // The lone corner pixels lose their colour to chroma subsampling.
-        const bool corner = (x < 16 || x >= kWidth - 16) && (y < 16 || y >= kHeight - 16);
-        if (!corner) worst = std::max(worst, d);
+        worst = std::max(worst, d);
       }
     }
   }
   EXPECT_LT(static_cast<double>(total) / (kWidth * kHeight * 3), 2.0);
-  EXPECT_LT(worst, 24);
+  EXPECT_LT(worst, 32);  // the lone corner pixels too, with colour at full resolution
 }
 
 // More colours than a GIF palette holds: the picture is quantised, still
@@ -319,6 +329,51 @@ TEST_F(Save, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the old file") << name;
   }
   EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"old.bmp", "old.jpg", "old.png"}));
+}
+
+// ---- What a replaced file keeps -------------------------------------------------------
+
+// In every format: a save through a symbolic link replaces the file it
+// points to and the link stays; a replaced file keeps its mode (0600 stays
+// private); a name with a second hard link gets a new file, and the other
+// name keeps the old contents.
+TEST_F(Save, ReplacedFilesKeepTheirLinkAndMode) {
+  for (const char* ext : {".bmp", ".png", ".jpg", ".gif"}) {
+    SCOPED_TRACE(ext);
+    const fs::path real = dir_ / (std::string("real") + ext);
+    const fs::path link = dir_ / (std::string("link") + ext);
+    const fs::path other = dir_ / (std::string("other") + ext);
+    { std::ofstream(real) << "old"; }
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    fs::create_symlink(real.filename(), link);
+    fs::create_hard_link(real, other);
+
+    writeimagefile(link.c_str(), 0, 0, 9, 9, true, nullptr);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_GT(fs::file_size(real), 3u);
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const auto old = ReadBytes(other);
+    EXPECT_EQ(std::string(old.begin(), old.end()), "old");
+  }
+}
+
+// Temporary files that a killed process left (our pattern, a process that
+// is gone) are removed at the next save into their folder; those of a
+// process that still runs, and other hidden files, stay.
+TEST_F(Save, StaleTemporariesOfDeadProcessesAreRemoved) {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string dead = ".a.png.vek-" + std::to_string(child) + "-0.tmp";
+  const std::string living = ".a.png.vek-" + std::to_string(getppid()) + "-3.tmp";
+  for (const std::string& name : {dead, living, std::string(".hidden.vek-x-1.tmp")}) {
+    std::ofstream(dir_ / name) << "part";
+  }
+  writeimagefile((dir_ / "a.png").c_str(), 0, 0, 9, 9, true, nullptr);
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{living, ".hidden.vek-x-1.tmp", "a.png"}));
 }
 
 // ---- The window menu

@@ -192,6 +192,72 @@ TEST(FontText, Windows1252BytesMapToTheirCharacters) {
   EXPECT_GT(e_acute.top, e.top);  // the accent sits above the letter
 }
 
+// A program's text: UTF-8 when it is valid UTF-8 with a multi-byte
+// sequence, else Windows-1252 as a whole; the environment forces either.
+TEST(FontText, TextIsReadAsUtf8OnlyWhenItIsValidUtf8WithAMultiByteSequence) {
+  using platform::TextReading;
+  struct Case {
+    const char* what;
+    const char* bytes;
+    TextReading reading;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {"UTF-8", "Caf\xC3\xA9 \xE2\x82\xACuro na\xC3\xAFve", TextReading::kAuto,
+       U"Caf\u00E9 \u20ACuro na\u00EFve"},
+      {"UTF-8 beyond the code page", "\xCE\xA9 \xF0\x9F\x98\x80", TextReading::kAuto,
+       U"\u03A9 \U0001F600"},
+      {"Windows-1252", "Caf\xE9 \x80uro na\xEFve", TextReading::kAuto,
+       U"Caf\u00E9 \u20ACuro na\u00EFve"},
+      {"mixed: one byte that is no UTF-8 makes it all Windows-1252", "\xC3\xA9 or \xE9",
+       TextReading::kAuto, U"\u00C3\u00A9 or \u00E9"},
+      {"invalid UTF-8: a lead byte without its follower", "\xC3(", TextReading::kAuto,
+       U"\u00C3("},
+      {"invalid UTF-8: an overlong form", "\xC0\xAF", TextReading::kAuto, U"\u00C0\u00AF"},
+      {"invalid UTF-8: a surrogate", "\xED\xA0\x80", TextReading::kAuto,
+       U"\u00ED\u00A0\u20AC"},
+      {"ASCII reads the same either way", "plain", TextReading::kAuto, U"plain"},
+      {"forced Windows-1252", "Caf\xC3\xA9", TextReading::kCp1252, U"Caf\u00C3\u00A9"},
+      {"forced UTF-8: malformed bytes are U+FFFD", "Caf\xE9!", TextReading::kUtf8,
+       U"Caf\uFFFD!"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::ReadText(c.bytes, c.reading), c.expected) << c.what;
+  }
+}
+
+TEST(FontText, TheEnvironmentChoosesTheReading) {
+  using platform::TextReading;
+  const struct {
+    const char* value;
+    TextReading reading;
+  } cases[] = {{"utf-8", TextReading::kUtf8},
+               {"UTF8", TextReading::kUtf8},
+               {"windows-1252", TextReading::kCp1252},
+               {"cp1252", TextReading::kCp1252},
+               {"latin-9", TextReading::kAuto}};
+  for (const auto& c : cases) {
+    ::setenv("VEK_TEXT_ENCODING", c.value, 1);
+    EXPECT_EQ(platform::TextReadingInUse(), c.reading) << c.value;
+  }
+  ::setenv("VEK_TEXT_ENCODING", "windows-1252", 1);
+  EXPECT_EQ(platform::TextToUtf8("\xC3\xA9"), "\xC3\x83\xC2\xA9");
+  ::unsetenv("VEK_TEXT_ENCODING");
+  EXPECT_EQ(platform::TextReadingInUse(), TextReading::kAuto);
+  EXPECT_EQ(platform::TextToUtf8("\xC3\xA9"), "\xC3\xA9");
+}
+
+// The same characters measure and draw the same, whichever way they came;
+// a character beyond the code page is one glyph of the face.
+TEST(FontText, Utf8AndWindows1252TextGiveTheSameGlyphs) {
+  FontPtr f = MakeFont("Arial", 30, 0, 400, 0x22);
+  EXPECT_EQ(f->face->Advance("Caf\xC3\xA9 \xE2\x82\xAC", 9), f->face->Advance("Caf\xE9 \x80", 6));
+  EXPECT_EQ(&f->face->glyph(U'\u20AC'), &f->face->glyph(0x20AC));
+  const font::Glyph& omega = f->face->glyph(U'\u03A9');
+  EXPECT_EQ(f->face->Advance("\xCE\xA9\xCE\xA9", 4), 2 * omega.advance);
+  EXPECT_NE(omega.coverage, f->face->glyph(U'\uFFFF').coverage) << "drew the missing-glyph box";
+}
+
 TEST(FontText, ExtentIsSumOfAdvancesByCellHeight) {
   BarePage page(8, 8);
   FontPtr f = MakeFont("Courier New", 20, 10, 400, 0x02);
@@ -481,7 +547,7 @@ void ModelText(std::vector<std::uint32_t>& px, int width, FontFace& face, const 
   std::uint32_t fg = ColorToPixel(fg_color);
   int pen = 0;
   for (int i = 0; i < n; ++i) {
-    const font::Glyph& g = face.glyph(static_cast<unsigned char>(text[i]));
+    const font::Glyph& g = face.glyph(font::Cp1252ToUnicode(static_cast<unsigned char>(text[i])));
     for (int r = 0; r < g.rows; ++r)
       for (int c = 0; c < g.width; ++c) {
         int qx = ox + pen + g.left + c, qy = oy - g.top + r;

@@ -286,6 +286,26 @@ TEST_F(Text, TextIsDrawingColourOnBackgroundCellsInAnyWriteMode) {
   EXPECT_EQ(again, copy);
 }
 
+// "Café €" from a UTF-8 source file and from a Windows-1252 one: the same
+// width, height and pixels.
+TEST_F(Text, Utf8AndWindows1252TextDrawAlike) {
+  const char* utf8 = "Caf\xC3\xA9 \xE2\x82\xAC";
+  const char* cp1252 = "Caf\xE9 \x80";
+  EXPECT_EQ(textwidth(utf8), textwidth(cp1252));
+  EXPECT_EQ(textheight(utf8), textheight(cp1252));
+  outtextxy(0, 0, utf8);
+  outtextxy(0, 100, cp1252);
+  const int w = textwidth(cp1252), h = textheight(cp1252);
+  int inked = 0;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      ASSERT_EQ(getpixel(x, y), getpixel(x, 100 + y)) << x << "," << y;
+      inked += getpixel(x, y) != BLACK;
+    }
+  }
+  EXPECT_GT(inked, 0);
+}
+
 TEST_F(Text, TextIsInViewportCoordinatesAndClipped) {
   setbkcolor(GREEN);
   setviewport(100, 100, 150, 130, 1);

@@ -29,28 +29,6 @@ constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080,
                         kText = 0x000000, kField = 0xFFFFFF, kSelect = 0x0A246A, kWarn = 0xB00000;
 constexpr int kMargin = 12, kButtonW = 75, kButtonH = 23, kGap = 8;
 
-std::string EncodeUtf8(const std::u32string& text) {
-  std::string out;
-  for (char32_t c : text) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The font draws Windows-1252; what it cannot show becomes '?'.
 std::string Shown(std::u32string_view text) {
   std::string out;
@@ -432,8 +410,13 @@ class FileDialog : public DialogFrame {
         problem_ = "The folder does not exist.";
         return;
       }
-      if (exists && request_.confirm_overwrite && !confirming_) {
-        problem_ = "The file already exists. Press OK again to replace it.";
+      // The question is about the file the caller writes (an extension added).
+      const std::string written = WrittenAs(request_, path);
+      const bool taken = written == path ? exists : ::stat(written.c_str(), &st) == 0;
+      if (taken && request_.confirm_overwrite && !confirming_) {
+        problem_ = written == path ? std::string("The file")
+                                   : written.substr(written.rfind('/') + 1);
+        problem_ += " already exists. Press OK again to replace it.";
         confirming_ = true;
         return;
       }

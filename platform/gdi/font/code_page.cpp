@@ -1,6 +1,11 @@
-// Windows-1252 to and from Unicode and UTF-8: one table for the library.
-// Depends on code_page.h only.
+// Windows-1252 to and from Unicode and UTF-8: one table for the library,
+// one UTF-8 decoder, and the rule that tells a program's UTF-8 text from
+// its Windows-1252 text. Depends on code_page.h only.
 #include "platform/gdi/font/code_page.h"
+
+#include <strings.h>
+
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -20,11 +25,50 @@ void AppendUtf8(char32_t c, std::string* out) {
   } else if (c < 0x800) {
     *out += static_cast<char>(0xC0 | (c >> 6));
     *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     *out += static_cast<char>(0xE0 | (c >> 12));
     *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// One UTF-8 sequence at `*i`: its code point, or nothing when it is
+// malformed, overlong, a surrogate or past U+10FFFF. `*i` moves past the
+// sequence, or past the bytes that broke it (to resynchronise there).
+std::optional<char32_t> NextUtf8(std::string_view s, std::size_t* i) {
+  const auto b = static_cast<unsigned char>(s[*i]);
+  int extra;
+  char32_t c;
+  if (b < 0x80) {
+    extra = 0, c = b;
+  } else if ((b & 0xE0) == 0xC0) {
+    extra = 1, c = b & 0x1F;
+  } else if ((b & 0xF0) == 0xE0) {
+    extra = 2, c = b & 0x0F;
+  } else if ((b & 0xF8) == 0xF0) {
+    extra = 3, c = b & 0x07;
+  } else {
+    ++*i;
+    return std::nullopt;
+  }
+  std::size_t j = 1;
+  for (; j <= static_cast<std::size_t>(extra); ++j) {
+    if (*i + j >= s.size() || (static_cast<unsigned char>(s[*i + j]) & 0xC0) != 0x80) break;
+    c = (c << 6) | (s[*i + j] & 0x3F);
+  }
+  if (j <= static_cast<std::size_t>(extra)) {
+    *i += j;  // truncated: resynchronise at the byte that broke it
+    return std::nullopt;
+  }
+  *i += extra + 1;
+  static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
+  if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return c;
 }
 
 }  // namespace
@@ -49,40 +93,51 @@ std::string Cp1252ToUtf8(std::string_view bytes) {
 
 std::u32string DecodeUtf8(std::string_view s) {
   std::u32string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra;
-    char32_t c;
-    if (b < 0x80) {
-      extra = 0, c = b;
-    } else if ((b & 0xE0) == 0xC0) {
-      extra = 1, c = b & 0x1F;
-    } else if ((b & 0xF0) == 0xE0) {
-      extra = 2, c = b & 0x0F;
-    } else if ((b & 0xF8) == 0xF0) {
-      extra = 3, c = b & 0x07;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j <= static_cast<std::size_t>(extra); ++j) {
-      if (i + j >= s.size() || (static_cast<unsigned char>(s[i + j]) & 0xC0) != 0x80) break;
-      c = (c << 6) | (s[i + j] & 0x3F);
-    }
-    if (j <= static_cast<std::size_t>(extra)) {
-      out += kReplacement;  // truncated: resynchronise at the byte that broke it
-      i += j;
-      continue;
-    }
-    static constexpr char32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
-    out += c;
-    i += extra + 1;
-  }
+  for (std::size_t i = 0; i < s.size();) out += NextUtf8(s, &i).value_or(kReplacement);
   return out;
+}
+
+std::string EncodeUtf8(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) AppendUtf8(c, &out);
+  return out;
+}
+
+TextReading TextReadingInUse() {
+  const char* forced = std::getenv("VEK_TEXT_ENCODING");
+  if (forced == nullptr) return TextReading::kAuto;
+  if (strcasecmp(forced, "utf-8") == 0 || strcasecmp(forced, "utf8") == 0) {
+    return TextReading::kUtf8;
+  }
+  if (strcasecmp(forced, "windows-1252") == 0 || strcasecmp(forced, "cp1252") == 0) {
+    return TextReading::kCp1252;
+  }
+  return TextReading::kAuto;
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t start = i;
+    if (!NextUtf8(bytes, &i)) return false;
+    multibyte |= i - start > 1;
+  }
+  return multibyte;
+}
+
+std::u32string ReadText(std::string_view bytes, TextReading reading) {
+  const bool utf8 = reading == TextReading::kUtf8 ||
+                    (reading == TextReading::kAuto && LooksLikeUtf8(bytes));
+  if (utf8) return DecodeUtf8(bytes);
+  std::u32string out;
+  out.reserve(bytes.size());
+  for (unsigned char b : bytes) out += Cp1252ToUnicode(b);
+  return out;
+}
+
+std::string TextToUtf8(std::string_view bytes) {
+  return EncodeUtf8(ReadText(bytes));
 }
 
 }  // namespace platform

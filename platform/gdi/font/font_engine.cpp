@@ -377,24 +377,34 @@ const std::string& FontFace::file() const {
   return typeface_->file;
 }
 
-long long FontFace::Advance(const char* text, int length) {
+long long FontFace::Advance(std::u32string_view text) {
   long long sum = 0;
-  for (int i = 0; i < length; ++i) sum += glyph(static_cast<unsigned char>(text[i])).advance;
+  for (char32_t c : text) sum += glyph(c).advance;
   return sum;
 }
 
-const font::Glyph& FontFace::Render(unsigned char ch) {
+long long FontFace::Advance(const char* text, int length) {
+  return Advance(ReadText(std::string_view(text, static_cast<std::size_t>(length))));
+}
+
+const font::Glyph& FontFace::Render(char32_t code) {
   font::Engine& e = font::TheEngine();
   std::lock_guard<std::mutex> lock(e.mutex);
-  if (const font::Glyph* done = published_[ch].load(std::memory_order_acquire)) return *done;
+  const std::optional<unsigned char> slot = font::UnicodeToCp1252(code);
+  if (slot) {
+    if (const font::Glyph* done = published_[*slot].load(std::memory_order_acquire)) return *done;
+  } else if (auto found = others_.find(code); found != others_.end()) {
+    return *found->second;
+  }
 
   auto g = std::make_unique<font::Glyph>();
   FT_Face face = typeface_->face;
   FT_Activate_Size(size_);
-  // A character the face lacks (control characters included) draws the
+  // A character the face lacks (control characters included, and any
+  // character beyond the code page the face has no glyph for) draws the
   // face's missing-glyph box, except a no-break space, which is a space.
-  FT_UInt index = FT_Get_Char_Index(face, font::Cp1252ToUnicode(ch));
-  if (index == 0 && ch == 0xA0) index = FT_Get_Char_Index(face, ' ');
+  FT_UInt index = FT_Get_Char_Index(face, code);
+  if (index == 0 && code == 0xA0) index = FT_Get_Char_Index(face, ' ');
   FT_Int32 load = mode_ == font::RenderMode::kMono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
   if (FT_Load_Glyph(face, index, load) == 0) {
     FT_GlyphSlot slot = face->glyph;
@@ -425,8 +435,12 @@ const font::Glyph& FontFace::Render(unsigned char ch) {
     }
   }
   const font::Glyph* raw = g.get();
-  store_[ch] = std::move(g);
-  published_[ch].store(raw, std::memory_order_release);
+  if (!slot) {
+    others_.emplace(code, std::move(g));
+    return *raw;
+  }
+  store_[*slot] = std::move(g);
+  published_[*slot].store(raw, std::memory_order_release);
   return *raw;
 }
 

@@ -9,7 +9,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gdi/font/code_page.h"
@@ -64,6 +67,7 @@ int EscapementSteps(LONG escapement);
 
 // Glyphs are looked up by the code page's one conversion.
 using platform::Cp1252ToUnicode;
+using platform::UnicodeToCp1252;
 
 }  // namespace font
 
@@ -88,17 +92,23 @@ class FontFace {
   double x_ppem() const { return x_ppem_; }
   double y_ppem() const { return y_ppem_; }
 
-  // The glyph of one Windows-1252 byte, rendered on first use and kept for
-  // the life of the face.
-  const font::Glyph& glyph(unsigned char ch) {
-    const font::Glyph* g = published_[ch].load(std::memory_order_acquire);
-    return g ? *g : Render(ch);
+  // The glyph of one code point, rendered on first use and kept for the
+  // life of the face. The characters of the code page are found without a
+  // lock; any other goes through the engine's lock.
+  const font::Glyph& glyph(char32_t code) {
+    if (const std::optional<unsigned char> slot = UnicodeToCp1252(code)) {
+      const font::Glyph* g = published_[*slot].load(std::memory_order_acquire);
+      if (g != nullptr) return *g;
+    }
+    return Render(code);
   }
-  // Sum of the advances of `length` bytes: the same glyphs TextOutA draws.
+  // Sum of the advances of the code points: the same glyphs TextOutA draws.
+  long long Advance(std::u32string_view text);
+  // The same for a program's text, read as ReadText reads it.
   long long Advance(const char* text, int length);
 
  private:
-  const font::Glyph& Render(unsigned char ch);
+  const font::Glyph& Render(char32_t code);
 
   font::Typeface* typeface_;  // lives as long as the engine
   FT_SizeRec_* size_;
@@ -107,8 +117,9 @@ class FontFace {
   double x_ppem_, y_ppem_;
   font::Metrics metrics_;
   std::string family_, style_;
-  std::array<std::unique_ptr<font::Glyph>, 256> store_;
+  std::array<std::unique_ptr<font::Glyph>, 256> store_;  // by Windows-1252 byte
   std::array<std::atomic<const font::Glyph*>, 256> published_{};
+  std::unordered_map<char32_t, std::unique_ptr<font::Glyph>> others_;  // under the engine's lock
 };
 
 namespace font {

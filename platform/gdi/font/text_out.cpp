@@ -319,7 +319,8 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   int steps = font::EscapementSteps(font.request.lfEscapement);
   const Frame& f = kFrames[steps];
 
-  long long width = face->Advance(text, length);
+  const std::u32string chars = ReadText(std::string_view(text, static_cast<std::size_t>(length)));
+  long long width = face->Advance(chars);
   UINT align = dc->text_align;
   bool update_cp = align & TA_UPDATECP;
   long long u_ref = 0;
@@ -347,7 +348,7 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
   Bitmap& bm = *dc->bitmap;
   Box clip = WritableBox(*dc);
 
-  if (dc->bk_mode == OPAQUE && length > 0) {
+  if (dc->bk_mode == OPAQUE && !chars.empty()) {
     // The cell box: u in [0, width), v in (-descent, ascent], turned.
     long long ax = ox + f.nx * m.ascent, ay = oy + f.ny * m.ascent;  // corner (0, ascent)
     long long bx = ox + width * f.dx - f.nx * m.descent;             // corner (width, -descent)
@@ -360,8 +361,8 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
 
   std::uint32_t fg = ColorToPixel(dc->text_color);
   long long pen = 0;
-  for (int i = 0; i < length; ++i) {
-    const Glyph& g = face->glyph(static_cast<unsigned char>(text[i]));
+  for (const char32_t c : chars) {
+    const Glyph& g = face->glyph(c);
     if (g.width > 0 && g.rows > 0) {
       long long gx = pen + g.left, gy = -g.top;  // upright offset from the origin
       if (steps == 0)

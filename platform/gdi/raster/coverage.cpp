@@ -78,7 +78,7 @@ void Coverage::set_span(std::vector<std::uint64_t>& mask, int y, int x0, int x1)
   row[w1] |= last;
 }
 
-void Coverage::paint(const Surface& s, const Ink* pen, const Ink* brush) {
+void Coverage::paint(const Target& s, const Ink* pen, const Ink* brush) {
   if (area_.empty()) return;
   const int nbits = area_.x1 - area_.x0;
   if (rest_.size() < static_cast<std::size_t>(words_)) rest_.resize(words_);

@@ -2,14 +2,14 @@
 // brush takes, as two bit masks over the clipped bounding box. A pixel set
 // twice is still one pixel, and the pen wins over the brush, so painting the
 // coverage touches every pixel of the call exactly once.
-// Depends on surface.h and paint.h.
+// Depends on target.h and paint.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/gdi/raster/paint.h"
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 
 namespace platform::raster {
 
@@ -36,7 +36,7 @@ class Coverage {
 
   // Paints brush pixels (less pen pixels) with `brush`, then pen pixels with
   // `pen`; either ink may be null.
-  void paint(const Surface& s, const Ink* pen, const Ink* brush);
+  void paint(const Target& s, const Ink* pen, const Ink* brush);
 
  private:
   std::size_t index(int y) const {

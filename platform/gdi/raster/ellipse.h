@@ -5,7 +5,7 @@
 // middle column (row), so the set always reaches the box's four sides. Its
 // outline is the set's pixels with a 4-neighbour outside it: a closed,
 // 8-connected curve, so a 4-connected flood fill stays inside.
-// Also the angle tests of arcs and pies. Depends on surface.h.
+// Also the angle tests of arcs and pies. Depends on target.h.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 #include "platform/gdi/raster/thin_line.h"
 
 namespace platform::raster {

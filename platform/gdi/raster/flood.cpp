@@ -13,7 +13,7 @@ struct Seed {
 
 }  // namespace
 
-bool find_region(const Surface& s, int x, int y, std::uint32_t color, bool to_border,
+bool find_region(const Target& s, int x, int y, std::uint32_t color, bool to_border,
                  Coverage& cov) {
   if (!cov.reset(s.clip)) return false;
   const Box& box = s.clip;

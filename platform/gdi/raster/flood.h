@@ -13,7 +13,7 @@ namespace platform::raster {
 // Marks in the brush mask of `cov` the region of (x, y) inside the clip:
 // pixels whose colour bits differ from `color` (to_border) or equal it (not
 // to_border). The seed must lie inside the clip. False when memory runs out.
-bool find_region(const Surface& s, int x, int y, std::uint32_t color, bool to_border,
+bool find_region(const Target& s, int x, int y, std::uint32_t color, bool to_border,
                  Coverage& cov);
 
 }  // namespace platform::raster

@@ -63,7 +63,7 @@ bool brush_ink(const DeviceContext& dc, const Brush* brush, int rop2, Ink* out) 
   return true;
 }
 
-void paint_span_general(const Surface& s, int y, int x0, int x1, const Ink& ink) {
+void paint_span_general(const Target& s, int y, int x0, int x1, const Ink& ink) {
   std::uint32_t* p = s.row(y) + x0;
   const int n = x1 - x0;
   if (!ink.patterned) {
@@ -107,7 +107,7 @@ void paint_span_general(const Surface& s, int y, int x0, int x1, const Ink& ink)
   }
 }
 
-void paint_pixel_general(const Surface& s, int x, int y, const Ink& ink) {
+void paint_pixel_general(const Target& s, int x, int y, const Ink& ink) {
   std::uint32_t* p = s.row(y) + x;
   if (!ink.patterned) {
     *p = ink.rop2 == R2_COPYPEN  ? ink.fg

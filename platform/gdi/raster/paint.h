@@ -2,14 +2,14 @@
 // a solid colour or an 8x8 two-colour pattern (hatches, pattern brushes)
 // aligned to the surface's top-left corner, combined with the surface under
 // a binary raster operation (copy, exclusive-or, or any of the sixteen).
-// Depends on surface.h.
+// Depends on target.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 
 namespace platform::raster {
 
@@ -90,11 +90,11 @@ inline void copy_pixels(std::uint32_t* d, const std::uint32_t* s, int n) {
   }
 }
 
-void paint_span_general(const Surface& s, int y, int x0, int x1, const Ink& ink);
+void paint_span_general(const Target& s, int y, int x0, int x1, const Ink& ink);
 
 // Paints pixels x0 .. x1-1 of row y. The caller has clipped: the span lies
 // inside the surface's clip and x0 < x1.
-inline void paint_span(const Surface& s, int y, int x0, int x1, const Ink& ink) {
+inline void paint_span(const Target& s, int y, int x0, int x1, const Ink& ink) {
   if (!ink.patterned && ink.rop2 == R2_COPYPEN) {
     fill_pixels(s.row(y) + x0, x1 - x0, ink.fg);
     return;
@@ -102,10 +102,10 @@ inline void paint_span(const Surface& s, int y, int x0, int x1, const Ink& ink) 
   paint_span_general(s, y, x0, x1, ink);
 }
 
-void paint_pixel_general(const Surface& s, int x, int y, const Ink& ink);
+void paint_pixel_general(const Target& s, int x, int y, const Ink& ink);
 
 // One pixel under the ink (the pattern looked up at x, y).
-inline void paint_pixel(const Surface& s, int x, int y, const Ink& ink) {
+inline void paint_pixel(const Target& s, int x, int y, const Ink& ink) {
   if (!ink.patterned && ink.rop2 == R2_COPYPEN) {
     s.row(y)[x] = ink.fg;
     return;

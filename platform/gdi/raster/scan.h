@@ -5,14 +5,15 @@
 // count as inside, right and bottom edges as outside. Each edge's crossing is
 // computed exactly from the edge itself, so clipping changes nothing but
 // which rows and columns are reported.
-// Depends on surface.h and thin_line.h (exact division helpers).
+// Depends on target.h and thin_line.h (exact division helpers).
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 #include "platform/gdi/raster/thin_line.h"
 
 namespace platform::raster {
@@ -210,6 +211,7 @@ class EdgeTable {
     long long y = std::max<long long>(edges_[0].first, clip.y0);
     const long long yend = std::min<long long>(ymax, clip.y1 - 1);
     active_.clear();
+    rows_to_sort_ = 0;
     std::size_t next = 0;
     for (; y <= yend; ++y) {
       while (next < edges_.size() && edges_[next].first <= y) {
@@ -222,9 +224,7 @@ class EdgeTable {
         y = std::max<long long>(y, edges_[next].first - 1);
         continue;
       }
-      // The active list stays in crossing order from row to row, so an
-      // insertion sort has next to nothing to move.
-      sort_active();
+      sort_active(clip);
       // Spans of this row, stepping each edge on to the next row on the way.
       const bool ended = emit_row<kNonzero>(static_cast<int>(y), clip, emit);
       if (ended) {
@@ -248,8 +248,21 @@ class EdgeTable {
     return a;
   }
 
-  void sort_active() {
-    for (std::size_t i = 1; i < active_.size(); ++i) {
+  // The active list usually stays in crossing order from row to row, so an
+  // insertion sort has next to nothing to move. Edges that cross each other
+  // by the thousand (a star of many points, a ring of thin spikes) would make
+  // it quadratic: once the moves reach what a sort of the row would cost,
+  // k log k for k crossings, the row is sorted outright, and so are the next
+  // few rows, which are likely alike, before insertion is tried again.
+  void sort_active(const Box& clip) {
+    if (rows_to_sort_ > 0) {
+      --rows_to_sort_;
+      sort_outright(clip);
+      return;
+    }
+    const std::size_t n = active_.size();
+    std::size_t budget = n * static_cast<std::size_t>(std::bit_width(n)) + 16;
+    for (std::size_t i = 1; i < n; ++i) {
       if (active_[i - 1].q <= active_[i].q) continue;
       const Active a = active_[i];
       std::size_t j = i;
@@ -258,7 +271,44 @@ class EdgeTable {
         --j;
       }
       active_[j] = a;
+      const std::size_t moved = i - j;
+      if (moved >= budget) {
+        rows_to_sort_ = kRowsToSort;
+        sort_outright(clip);
+        return;
+      }
+      budget -= moved;
     }
+  }
+
+  // Sorts the crossings, moving each edge once. Only the order inside the
+  // clip matters: crossings left of it count for the winding whatever their
+  // order, and those right of it for nothing, so each is sorted as the column
+  // just outside its side. Crossings at the same column bound empty spans
+  // whatever their order, so an unstable sort paints the same pixels. With
+  // crossings as many as a quarter of the clip's columns, they are counted
+  // into columns (k plus the width); fewer are sorted by their keys alone.
+  void sort_outright(const Box& clip) {
+    const std::size_t n = active_.size();
+    sorted_.resize(n);
+    const long long lo = static_cast<long long>(clip.x0) - 1, hi = clip.x1;
+    const auto width = static_cast<std::size_t>(hi - lo + 1);
+    auto column = [lo, hi](const Active& a) {
+      return static_cast<std::size_t>(std::clamp(a.q, lo, hi) - lo);
+    };
+    if (n >= width / 4) {
+      columns_.assign(width + 1, 0);
+      for (const Active& a : active_) ++columns_[column(a) + 1];
+      for (std::size_t i = 1; i <= width; ++i) columns_[i] += columns_[i - 1];
+      for (const Active& a : active_) sorted_[columns_[column(a)]++] = a;
+    } else {
+      keys_.resize(n);
+      for (std::size_t i = 0; i < n; ++i) keys_[i] = Key{column(active_[i]), i};
+      std::sort(keys_.begin(), keys_.end(),
+                [](const Key& x, const Key& y) { return x.col < y.col; });
+      for (std::size_t i = 0; i < n; ++i) sorted_[i] = active_[keys_[i].at];
+    }
+    active_.swap(sorted_);
   }
 
   // Emits the spans of row y and steps the edges; true when an edge ends.
@@ -296,9 +346,19 @@ class EdgeTable {
     return ended;
   }
 
+  struct Key {
+    std::size_t col, at;
+  };
+  static constexpr int kRowsToSort = 8;
+
   int scale_;
   std::vector<Edge> edges_;
   std::vector<Active> active_;
+  int rows_to_sort_ = 0;
+  // Scratch of sort_outright.
+  std::vector<Key> keys_;
+  std::vector<std::size_t> columns_;
+  std::vector<Active> sorted_;
 };
 
 }  // namespace platform::raster

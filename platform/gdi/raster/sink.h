@@ -17,7 +17,7 @@ namespace platform::raster {
 class DirectSink {
  public:
   static constexpr bool kDirect = true;
-  DirectSink(const Surface& s, const Ink* pen, const Ink* brush)
+  DirectSink(const Target& s, const Ink* pen, const Ink* brush)
       : s_(s), pen_(pen), brush_(brush) {}
   const Box& area() const { return s_.clip; }
   void pen_pixel(int x, int y) { paint_pixel(s_, x, y, *pen_); }
@@ -39,7 +39,7 @@ class DirectSink {
     x1 = std::min(x1, s_.clip.x1);
     if (x0 < x1) paint_span(s_, y, x0, x1, ink);
   }
-  const Surface& s_;
+  const Target& s_;
   const Ink* pen_;
   const Ink* brush_;
 };

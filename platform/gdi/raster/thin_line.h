@@ -4,14 +4,14 @@
 // lines) or to the left (steep lines). Every pixel is a closed-form function
 // of its step number k, so a clipped walk visits exactly the pixels of the
 // unclipped line that lie inside the clip, in any direction of drawing.
-// Depends on surface.h.
+// Depends on target.h.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/gdi/raster/surface.h"
+#include "platform/gdi/raster/target.h"
 
 namespace platform::raster {
 

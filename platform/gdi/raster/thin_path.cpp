@@ -7,7 +7,7 @@
 
 namespace platform::raster {
 
-void paint_thin_segment(const Surface& s, IPt a, IPt b, const Ink& ink, const DashPattern& dashes) {
+void paint_thin_segment(const Target& s, IPt a, IPt b, const Ink& ink, const DashPattern& dashes) {
   const ThinLine line(a.x, a.y, b.x, b.y);
   long long k0 = 0, k1 = 0;
   if (!line.clip(s.clip, &k0, &k1)) return;

@@ -23,7 +23,7 @@ constexpr double kThinCap = 0.5;
 // Steps k0..k1 of a clipped line in one solid colour, copied or
 // exclusive-ored, with a pixel pointer.
 template <bool kXor, bool kPrefetch>
-inline void solid_walk_as(const Surface& s, const ThinLine& line, long long k0, long long k1,
+inline void solid_walk_as(const Target& s, const ThinLine& line, long long k0, long long k1,
                           std::uint32_t c) {
   const WalkStart start = walk_start(line, k0);
   const long long off = start.off;
@@ -68,7 +68,7 @@ inline void solid_walk_as(const Surface& s, const ThinLine& line, long long k0, 
 constexpr std::ptrdiff_t kCachedSurface = 4 << 20;
 
 template <bool kXor>
-inline void solid_walk(const Surface& s, const ThinLine& line, long long k0, long long k1,
+inline void solid_walk(const Target& s, const ThinLine& line, long long k0, long long k1,
                        std::uint32_t c) {
   if (s.pitch * s.height * 4 > kCachedSurface) {
     solid_walk_as<kXor, true>(s, line, k0, k1, c);
@@ -78,7 +78,7 @@ inline void solid_walk(const Surface& s, const ThinLine& line, long long k0, lon
 }
 
 // One segment, both ends included, painted straight onto the surface.
-void paint_thin_segment(const Surface& s, IPt a, IPt b, const Ink& ink, const DashPattern& dashes);
+void paint_thin_segment(const Target& s, IPt a, IPt b, const Ink& ink, const DashPattern& dashes);
 
 // The pixels of a polyline (closed: back to its first point) into
 // sink.pen_pixel, inside sink.area(); `phase` is the arc length already run

@@ -15,7 +15,7 @@ struct HeadlessObserver {
   virtual void on_create(HWND hwnd, int width, int height);
   // On the window's thread, with the screen surface just painted; `changed`
   // is the part of it that the paint copied.
-  virtual void on_present(HWND hwnd, const Surface& screen, const RECT& changed);
+  virtual void on_present(HWND hwnd, const PixelView& screen, const RECT& changed);
   virtual void on_destroy(HWND hwnd);
 };
 

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/gdi/font/code_page.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/frame_metrics.h"
 #include "platform/user/headless/headless.h"
@@ -51,13 +52,16 @@ class HeadlessWindow : public NativeWindow {
 
   // The screen lock is held from begin_paint to end_paint, so that a reader
   // on another thread never sees half a frame.
-  Surface begin_paint() override {
+  PixelView begin_paint() override {
     lock_.lock();
-    return Surface{screen_.data(), width_, height_, width_ * 4};
+    return PixelView{screen_.data(), width_, height_, static_cast<std::ptrdiff_t>(width_) * 4};
   }
   void end_paint(const RECT& changed) override {
     if (HeadlessObserver* o = observer.load()) {
-      o->on_present(hwnd_, Surface{screen_.data(), width_, height_, width_ * 4}, changed);
+      o->on_present(
+          hwnd_,
+          PixelView{screen_.data(), width_, height_, static_cast<std::ptrdiff_t>(width_) * 4},
+          changed);
     }
     lock_.unlock();
   }
@@ -148,7 +152,8 @@ class HeadlessBackend : public Backend {
     }
   }
   void message_box(const char* text, const char* caption) override {
-    std::fprintf(stderr, "%s: %s\n", caption, text);
+    // A terminal reads UTF-8, whichever way the program wrote its text.
+    std::fprintf(stderr, "%s: %s\n", TextToUtf8(caption).c_str(), TextToUtf8(text).c_str());
     std::fflush(stderr);
   }
 };
@@ -157,7 +162,7 @@ class HeadlessBackend : public Backend {
 
 HeadlessObserver::~HeadlessObserver() = default;
 void HeadlessObserver::on_create(HWND, int, int) {}
-void HeadlessObserver::on_present(HWND, const Surface&, const RECT&) {}
+void HeadlessObserver::on_present(HWND, const PixelView&, const RECT&) {}
 void HeadlessObserver::on_destroy(HWND) {}
 
 void SetHeadlessObserver(HeadlessObserver* o) {

@@ -1,5 +1,6 @@
-// Recording what a headless window shows: the GIF and PNG encoders behind
-// OpenRecording. Uses giflib and libpng; nothing of the window services.
+// Recording what a headless window shows: the pacing of a GIF's frames and
+// the PNG of the last picture behind OpenRecording. The encoding is the
+// picture writers' (platform/picture/encode); nothing of the window services.
 //
 // Pacing: a GIF frame's delay is known only when the next picture replaces
 // it, so one frame is always held back. Pictures that come sooner than the
@@ -7,24 +8,22 @@
 // an older one) and are shown at the earliest slot the rate allows, so the
 // last picture of a burst of paints is never lost.
 //
-// Files: a recording is written to a temporary file beside its path and
-// renamed into place when it is finished, so that the path never holds an
-// empty or cut-short recording.
+// Files: a GIF is streamed into an atomic file from its first frame on (a
+// file with no name until the recording is finished, so that the path
+// never holds an empty or cut-short recording and a killed program leaves
+// nothing); a PNG is written whole when the recording is finished.
 #include "platform/user/headless/record.h"
 
-#include <fcntl.h>
-#include <gif_lib.h>
-#include <png.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "platform/kernel/file.h"
+#include "platform/kernel/kernel.h"
+#include "platform/picture/encode/encode.h"
+#include "platform/picture/encode/gif_write.h"
 
 namespace platform::headless {
 namespace {
@@ -47,10 +46,8 @@ Picture CopyPicture(const PixelView& view, int width, int height, RecordClock::t
   const int w = std::min(width, view.width);
   const int h = std::min(height, view.height);
   for (int y = 0; y < h; ++y) {
-    const auto* row =
-        reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(view.pixels) +
-                                               static_cast<std::size_t>(y) * view.stride);
-    std::memcpy(&p.pixels[static_cast<std::size_t>(y) * width], row, w * sizeof(std::uint32_t));
+    std::memcpy(&p.pixels[static_cast<std::size_t>(y) * width], view.row(y),
+                w * sizeof(std::uint32_t));
   }
   return p;
 }
@@ -81,92 +78,19 @@ Rect ChangedRect(const std::vector<std::uint32_t>& a, const std::vector<std::uin
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// A rectangle of a picture as palette indices with its colour table: exact
-// when it has at most 256 colours, else on a 6 x 7 x 6 colour cube.
-struct IndexedRect {
-  std::vector<GifByteType> indices;
-  std::vector<GifColorType> colors;
-};
+// Bytes of a GIF held before they go to the file: few writes, little memory.
+constexpr std::size_t kFlushBytes = 64 * 1024;
 
-IndexedRect IndexRect(const std::vector<std::uint32_t>& pixels, int width, const Rect& r) {
-  IndexedRect out;
-  out.indices.resize(static_cast<std::size_t>(r.w) * r.h);
-  std::unordered_map<std::uint32_t, GifByteType> index;
-  bool exact = true;
-  std::size_t n = 0;
-  for (int y = r.y; y < r.y + r.h && exact; ++y) {
-    for (int x = r.x; x < r.x + r.w; ++x) {
-      const std::uint32_t c = pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFF;
-      auto it = index.find(c);
-      if (it == index.end()) {
-        if (index.size() == 256) {
-          exact = false;
-          break;
-        }
-        it = index.emplace(c, static_cast<GifByteType>(index.size())).first;
-        out.colors.push_back({static_cast<GifByteType>(c >> 16), static_cast<GifByteType>(c >> 8),
-                              static_cast<GifByteType>(c)});
-      }
-      out.indices[n++] = it->second;
-    }
-  }
-  if (exact) return out;
-
-  out.colors.clear();
-  for (int ri = 0; ri < 6; ++ri)
-    for (int gi = 0; gi < 7; ++gi)
-      for (int bi = 0; bi < 6; ++bi)
-        out.colors.push_back({static_cast<GifByteType>(ri * 255 / 5),
-                              static_cast<GifByteType>(gi * 255 / 6),
-                              static_cast<GifByteType>(bi * 255 / 5)});
-  n = 0;
-  for (int y = r.y; y < r.y + r.h; ++y) {
-    for (int x = r.x; x < r.x + r.w; ++x) {
-      const std::uint32_t c = pixels[static_cast<std::size_t>(y) * width + x];
-      const int ri = (((c >> 16) & 0xFF) * 5 + 127) / 255;
-      const int gi = (((c >> 8) & 0xFF) * 6 + 127) / 255;
-      const int bi = ((c & 0xFF) * 5 + 127) / 255;
-      out.indices[n++] = static_cast<GifByteType>((ri * 7 + gi) * 6 + bi);
-    }
-  }
-  return out;
-}
-
-// A temporary file beside `path`, created for writing (0666 less the umask:
-// a recording is made to be shared). Its descriptor, or -1 with errno set.
-int CreateTemporary(const std::string& path, std::string* temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    *temporary = path + ".part" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    const int fd = open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-// Puts a finished temporary file in place, or removes it.
-bool PutInPlace(const std::string& temporary, const std::string& path, bool keep,
-                std::string* error) {
-  if (!keep) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  if (error) *error = path + ": " + std::strerror(errno);
-  std::remove(temporary.c_str());
-  return false;
+// The reason of the last error, with the path in front.
+void SetPathError(const std::string& path, DWORD code, const std::string& why) {
+  SetLastErrorReason(code, path + ": " + why);
 }
 
 class GifRecording final : public Recording {
  public:
-  GifRecording(GifFileType* gif, std::string path, std::string temporary, int max_fps)
-      : gif_(gif),
-        path_(std::move(path)),
-        temporary_(std::move(temporary)),
-        interval_(milliseconds(1000 / max_fps)) {}
-  ~GifRecording() override {
-    std::string ignored;
-    finish(RecordClock::now(), &ignored);
-  }
+  GifRecording(std::string path, int max_fps)
+      : path_(std::move(path)), interval_(milliseconds(1000 / max_fps)) {}
+  ~GifRecording() override { finish(RecordClock::now()); }
 
   void add_frame(const PixelView& picture, RecordClock::time_point shown) override {
     if (finished_ || failed_) return;
@@ -177,10 +101,10 @@ class GifRecording final : public Recording {
     accept(CopyPicture(picture, width_, height_, shown));
   }
 
-  bool finish(RecordClock::time_point end, std::string* error) override {
+  bool finish(RecordClock::time_point end) override {
     if (finished_) return true;
     finished_ = true;
-    if (!started_ && !failed_) fail("no picture was shown");
+    if (!started_ && !failed_) fail(ERROR_INVALID_DATA, "no picture was shown");
     if (started_ && !failed_) {
       if (has_pending_) {
         pending_.shown = std::max(pending_.shown, held_.shown + interval_);
@@ -189,41 +113,51 @@ class GifRecording final : public Recording {
       }
       write_frame(held_, std::max(end, held_.shown));
     }
-    int code = 0;
-    if (EGifCloseFile(gif_, &code) == GIF_ERROR && !failed_) fail(GifErrorString(code));
-    gif_ = nullptr;
-    // Without a single frame the file is no GIF at all: better none.
-    if (failed_ && error) *error = path_ + ": " + error_;
-    const bool placed = PutInPlace(temporary_, path_, started_ && !failed_, error);
-    return !failed_ && placed;
-  }
-
- private:
-  void fail(const char* why) {
-    if (failed_) return;
-    failed_ = true;
-    error_ = why ? why : "GIF encoder error";
-  }
-  bool check(int status) {
-    if (status == GIF_ERROR) fail(GifErrorString(gif_->Error));
+    if (!failed_ && !(writer_->Finish() && flush() && file_.Commit())) fail_from_last_error();
+    writer_.reset();
+    // A recording that failed leaves no file: the old one, if any, stays.
+    if (failed_) SetPathError(path_, error_code_, error_);
     return !failed_;
   }
 
+ private:
+  void fail(DWORD code, const std::string& why) {
+    if (failed_) return;
+    failed_ = true;
+    error_code_ = code;
+    error_ = why;
+  }
+  void fail_from_last_error() { fail(GetLastError(), LastErrorReason()); }
+
+  // The bytes held so far go to the file.
+  bool flush() {
+    const bool ok = file_.Write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok;
+  }
+  bool take(const void* data, std::size_t size) {
+    try {
+      buffer_.append(static_cast<const char*>(data), size);
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    return buffer_.size() < kFlushBytes || flush();
+  }
+
+  // The file is made with the first picture, and the stream's start goes to
+  // it at once.
   void start(const PixelView& picture, RecordClock::time_point shown) {
     started_ = true;
     width_ = std::clamp(picture.width, 1, 65535);
     height_ = std::clamp(picture.height, 1, 65535);
     origin_ = shown;
     held_ = CopyPicture(picture, width_, height_, shown);
-    EGifSetGifVersion(gif_, true);
-    if (!check(EGifPutScreenDesc(gif_, width_, height_, 8, 0, nullptr))) return;
-    // Loop for ever: the application extension that viewers look for.
-    static const GifByteType kApp[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType kLoop[] = {1, 0, 0};
-    check(EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE)) &&
-        check(EGifPutExtensionBlock(gif_, sizeof kApp, kApp)) &&
-        check(EGifPutExtensionBlock(gif_, sizeof kLoop, kLoop)) &&
-        check(EGifPutExtensionTrailer(gif_));
+    writer_ = std::make_unique<encode::GifWriter>(
+        [this](const void* data, std::size_t size) { return take(data, size); });
+    if (!file_.Open(path_) || !writer_->Start(width_, height_, true, nullptr) || !flush()) {
+      fail_from_last_error();
+    }
   }
 
   void accept(Picture&& next) {
@@ -247,6 +181,8 @@ class GifRecording final : public Recording {
     held_ = std::move(next);
   }
 
+  // Only what changed since the frames written so far goes in, with its own
+  // palette: exact up to 256 colours, else the fast colour cube.
   void write_frame(const Picture& frame, RecordClock::time_point until) {
     if (failed_) return;
     // Delays are rounded on the running total, so rounding never drifts.
@@ -261,26 +197,12 @@ class GifRecording final : public Recording {
       r = ChangedRect(canvas_, frame.pixels, width_, height_);
       if (r.w == 0) r = {0, 0, 1, 1};
     }
-    IndexedRect ix = IndexRect(frame.pixels, width_, r);
-    int map_size = 2;
-    while (map_size < static_cast<int>(ix.colors.size())) map_size *= 2;
-    ix.colors.resize(map_size, GifColorType{0, 0, 0});
-    ColorMapObject* map = GifMakeMapObject(map_size, ix.colors.data());
-    if (!map) return fail("out of memory");
-
-    GraphicsControlBlock gcb{};
-    gcb.DisposalMode = DISPOSE_DO_NOT;
-    gcb.UserInputFlag = false;
-    gcb.DelayTime = delay;
-    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType ext[4];
-    const std::size_t ext_len = EGifGCBToExtension(&gcb, ext);
-    bool ok =
-        check(EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(ext_len), ext)) &&
-        check(EGifPutImageDesc(gif_, r.x, r.y, r.w, r.h, false, map));
-    for (int y = 0; ok && y < r.h; ++y)
-      ok = check(EGifPutLine(gif_, &ix.indices[static_cast<std::size_t>(y) * r.w], r.w));
-    GifFreeMapObject(map);
+    const std::size_t first = static_cast<std::size_t>(r.y) * width_ + r.x;
+    const PixelView changed{const_cast<std::uint32_t*>(&frame.pixels[first]), r.w, r.h,
+                            static_cast<std::ptrdiff_t>(width_) * 4};
+    if (!writer_->AddImage(changed, r.x, r.y, delay, encode::Quantiser::kColourCube)) {
+      return fail_from_last_error();
+    }
 
     if (canvas_.empty()) canvas_.assign(frame.pixels.size(), 0);
     for (int y = r.y; y < r.y + r.h; ++y) {
@@ -289,11 +211,13 @@ class GifRecording final : public Recording {
     }
   }
 
-  GifFileType* gif_;
   std::string path_;
-  std::string temporary_;
   RecordClock::duration interval_;
+  AtomicFile file_;
+  std::string buffer_;
+  std::unique_ptr<encode::GifWriter> writer_;
   bool started_ = false, finished_ = false, failed_ = false;
+  DWORD error_code_ = ERROR_SUCCESS;
   std::string error_;
   int width_ = 0, height_ = 0;
   RecordClock::time_point origin_;
@@ -305,12 +229,8 @@ class GifRecording final : public Recording {
 
 class PngRecording final : public Recording {
  public:
-  PngRecording(std::string path, std::string temporary)
-      : path_(std::move(path)), temporary_(std::move(temporary)) {}
-  ~PngRecording() override {
-    std::string ignored;
-    finish(RecordClock::now(), &ignored);
-  }
+  explicit PngRecording(std::string path) : path_(std::move(path)) {}
+  ~PngRecording() override { finish(RecordClock::now()); }
 
   void add_frame(const PixelView& picture, RecordClock::time_point shown) override {
     if (finished_) return;
@@ -319,95 +239,48 @@ class PngRecording final : public Recording {
     last_ = CopyPicture(picture, width_, height_, shown);
   }
 
-  bool finish(RecordClock::time_point, std::string* error) override {
+  bool finish(RecordClock::time_point) override {
     if (finished_) return true;
     finished_ = true;
     if (width_ <= 0 || height_ <= 0) {
-      if (error) *error = path_ + ": no picture was shown";
-      PutInPlace(temporary_, path_, false, error);
+      SetPathError(path_, ERROR_INVALID_DATA, "no picture was shown");
       return false;
     }
-    PixelView view{last_.pixels.data(), width_, height_, width_ * 4};
-    std::string why;
-    const bool written = WritePng(temporary_, view, &why);
-    // The reason names the temporary file: name the recording's path instead.
-    if (!written && error) *error = path_ + why.substr(std::min(why.size(), temporary_.size()));
-    return PutInPlace(temporary_, path_, written, error) && written;
+    const PixelView view{last_.pixels.data(), width_, height_,
+                         static_cast<std::ptrdiff_t>(width_) * 4};
+    if (encode::WritePicture(path_, encode::PictureFormat::kPng, view)) return true;
+    SetPathError(path_, GetLastError(), LastErrorReason());
+    return false;
   }
 
  private:
   std::string path_;
-  std::string temporary_;
   bool finished_ = false;
   int width_ = 0, height_ = 0;
   Picture last_;
 };
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  if (s.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i]) return false;
-  return true;
-}
-
 }  // namespace
 
-// The temporary file is made at once, so that a path that cannot be written
-// is known before the program runs.
-std::unique_ptr<Recording> OpenRecording(const std::string& path, int max_fps, std::string* error) {
-  const bool png = EndsWith(path, ".png");
-  if (!png && !EndsWith(path, ".gif")) {
-    if (error) *error = path + ": the recording must end in .gif or .png";
+// The path is checked at once, so that one that cannot be written is known
+// before the program runs; the file itself comes with the first write.
+std::unique_ptr<Recording> OpenRecording(const std::string& path, int max_fps) {
+  const encode::PictureFormat format = encode::PictureFormatOf(path);
+  if (format != encode::PictureFormat::kGif && format != encode::PictureFormat::kPng) {
+    SetPathError(path, ERROR_INVALID_PARAMETER, "the recording must end in .gif or .png");
     return nullptr;
   }
-  std::string temporary;
-  const int fd = CreateTemporary(path, &temporary);
-  if (fd < 0) {
-    if (error) *error = path + ": " + std::strerror(errno);
+  if (!CanWriteFile(path)) {
+    SetPathError(path, GetLastError(), LastErrorReason());
     return nullptr;
   }
-  if (png) {
-    close(fd);  // written whole by libpng when the recording is finished
-    return std::make_unique<PngRecording>(path, temporary);
-  }
-  int code = 0;
-  // Opened by us rather than by giflib, which would make the file private to
-  // its owner.
-  GifFileType* gif = EGifOpenFileHandle(fd, &code);  // owns fd from here on
-  if (!gif) {
-    close(fd);
-    std::remove(temporary.c_str());
-    if (error) *error = path + ": " + GifErrorString(code);
+  try {
+    if (format == encode::PictureFormat::kPng) return std::make_unique<PngRecording>(path);
+    return std::make_unique<GifRecording>(path, std::clamp(max_fps, 1, 50));
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  return std::make_unique<GifRecording>(gif, path, temporary, std::clamp(max_fps, 1, 50));
-}
-
-bool WritePng(const std::string& path, const PixelView& picture, std::string* error) {
-  std::vector<png_byte> rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
-  for (int y = 0; y < picture.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(
-        reinterpret_cast<const unsigned char*>(picture.pixels) +
-        static_cast<std::size_t>(y) * picture.stride);
-    png_byte* out = &rgb[static_cast<std::size_t>(y) * picture.width * 3];
-    for (int x = 0; x < picture.width; ++x) {
-      out[3 * x] = static_cast<png_byte>(row[x] >> 16);
-      out[3 * x + 1] = static_cast<png_byte>(row[x] >> 8);
-      out[3 * x + 2] = static_cast<png_byte>(row[x]);
-    }
-  }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(picture.width);
-  image.height = static_cast<png_uint_32>(picture.height);
-  image.format = PNG_FORMAT_RGB;
-  if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), picture.width * 3, nullptr)) {
-    return true;
-  }
-  if (error) *error = path + ": " + image.message;
-  png_image_free(&image);
-  return false;
 }
 
 }  // namespace platform::headless

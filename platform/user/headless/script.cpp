@@ -1,7 +1,8 @@
 // Scripted input: parsing the step language into input events, and playing
 // them on a thread of their own. The meaning of each step is in script.h.
-// Depends on the code page (platform/gdi/font/code_page.h), the dialog-answer
-// queue (platform/user/dialog_answers.h) and the standard library.
+// Depends on the kernel's last error, the code page
+// (platform/gdi/font/code_page.h), the dialog-answer queue
+// (platform/user/dialog_answers.h) and the standard library.
 #include "platform/user/headless/script.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <sstream>
 
 #include "platform/gdi/font/code_page.h"
+#include "platform/kernel/kernel.h"
 
 namespace platform::headless {
 namespace {
@@ -23,6 +25,7 @@ constexpr unsigned kMouseMove = 0x0200, kLeftDown = 0x0201, kLeftUp = 0x0202, kL
                    kRightDown = 0x0204, kRightUp = 0x0205, kMiddleDown = 0x0207, kMiddleUp = 0x0208;
 constexpr unsigned kLeftButton = 0x1, kRightButton = 0x2, kMiddleButton = 0x10;
 constexpr int kLongestWaitMs = 24 * 3600 * 1000;
+constexpr std::size_t kShownSource = 80;  // bytes of a step's text echoed in messages
 
 struct NamedKey {
   const char* name;
@@ -40,7 +43,8 @@ constexpr NamedKey kKeys[] = {
     {"menu", 0x5D, -1},
 };
 
-std::string Lower(std::string s) {
+std::string Lower(std::string_view view) {
+  std::string s(view);
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
@@ -49,9 +53,9 @@ std::string Lower(std::string s) {
 // stream extraction use), so a step of form feeds is as empty as one of blanks.
 constexpr const char* kBlanks = " \t\n\v\f\r";
 
-std::string Trim(const std::string& s) {
+std::string_view Trim(std::string_view s) {
   const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string::npos) return "";
+  if (first == std::string_view::npos) return {};
   const auto last = s.find_last_not_of(kBlanks);
   return s.substr(first, last - first + 1);
 }
@@ -60,7 +64,7 @@ std::string Trim(const std::string& s) {
 // own, a few controls theirs; other characters arrive with key 0.
 InputEvent KeyForCharacter(unsigned char c) {
   InputEvent e;
-  e.ch = c;
+  e.ch = static_cast<std::int16_t>(c);
   if (c >= 'a' && c <= 'z')
     e.vk = c - 'a' + 'A';
   else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -78,153 +82,171 @@ InputEvent KeyForCharacter(unsigned char c) {
   return e;
 }
 
-// Script text is UTF-8; windows take Windows-1252 bytes (the euro sign is
-// 0x80). Bytes that are not UTF-8 are taken as they are, so a script file
-// written in the code page itself works too.
-bool ToCodePage(const std::string& utf8, std::string* out, std::string* error) {
-  out->clear();
-  for (std::size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
-    int len = b < 0x80             ? 1
-              : (b & 0xE0) == 0xC0 ? 2
-              : (b & 0xF0) == 0xE0 ? 3
-              : (b & 0xF8) == 0xF0 ? 4
-                                   : 0;
-    bool valid = len > 0 && i + len <= utf8.size();
-    unsigned cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; valid && k < len; ++k) {
-      const auto cont = static_cast<unsigned char>(utf8[i + k]);
-      valid = (cont & 0xC0) == 0x80;
-      cp = (cp << 6) | (cont & 0x3F);
-    }
-    if (!valid) {
-      out->push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
+// Script text is read as the library reads all text (UTF-8 when it is
+// valid UTF-8 with a multi-byte sequence, else Windows-1252, unless
+// VEK_TEXT_ENCODING says), so a script file written in the code page itself
+// works too; keys carry Windows-1252 codes (the euro sign is 0x80).
+// Appends to `out`; false with `why` set for a character the code page lacks.
+bool ToCodePage(std::string_view text, std::string* out, std::string* why) {
+  for (const char32_t cp : ReadText(text)) {
     const std::optional<unsigned char> byte = UnicodeToCp1252(cp);
     if (!byte) {
       char code[16];
-      std::snprintf(code, sizeof code, "U+%04X", cp);
-      *error = std::string("character ") + code +
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+      *why = std::string("character ") + code +
                " cannot be typed (only characters of Windows-1252 can)";
       return false;
     }
     out->push_back(static_cast<char>(*byte));
-    i += len;
   }
   return true;
 }
 
-bool ParseInt(const std::string& word, int lo, int hi, int* value) {
+bool ParseInt(std::string_view word, int lo, int hi, int* value) {
   const char* end = word.data() + word.size();
   auto [p, ec] = std::from_chars(word.data(), end, *value);
   return ec == std::errc() && p == end && *value >= lo && *value <= hi;
 }
 
-std::vector<std::string> Words(const std::string& s) {
-  std::istringstream in(s);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
+// The first words of a step, at most four: enough to tell every step's
+// form, and no copy of a long `type` step's words.
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> words;
+  for (std::size_t at = 0; words.size() < 4;) {
+    const std::size_t begin = s.find_first_not_of(kBlanks, at);
+    if (begin == std::string_view::npos) return words;
+    const std::size_t end = std::min(s.find_first_of(kBlanks, begin), s.size());
+    words.push_back(s.substr(begin, end - begin));
+    at = end;
+  }
   return words;
 }
 
-// Splits the script into steps at ';' and new lines, leaving escaped
-// semicolons in place for `type` and dropping comments.
-std::vector<std::string> SplitSteps(const std::string& text) {
-  std::vector<std::string> steps;
-  std::string current;
-  bool comment = false;
+// Calls `piece(begin, end)` for each step of the script: the text between
+// ';' and new lines, with escaped semicolons left in place for `type`, and
+// without comments. Nothing is copied.
+template <typename Piece>
+void SplitSteps(std::string_view text, Piece piece) {
+  std::size_t begin = 0;
+  bool blank = true;  // the piece so far holds only blanks
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\n') {
-      if (!comment) steps.push_back(current);
-      current.clear();
-      comment = false;
-    } else if (comment) {
-      continue;
+    if (c == '\n' || c == ';') {
+      piece(begin, i);
+      begin = i + 1;
+      blank = true;
     } else if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
-      current += c;
-      current += text[++i];
-    } else if (c == ';') {
-      steps.push_back(current);
-      current.clear();
-    } else if (c == '#' && Trim(current).empty()) {
-      comment = true;
-    } else {
-      current += c;
+      ++i;
+      blank = false;
+    } else if (c == '#' && blank) {
+      i = std::min(text.find('\n', i), text.size());  // the comment ends with its line
+      begin = i + 1;
+    } else if (std::string_view(kBlanks).find(c) == std::string_view::npos) {
+      blank = false;
     }
   }
-  if (!comment) steps.push_back(current);
-  return steps;
+  if (begin < text.size()) piece(begin, text.size());
 }
 
-bool ParseType(const std::string& rest, Step* step, std::string* error) {
-  std::string unescaped;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != '\\' || i + 1 == rest.size()) {
-      unescaped += rest[i];
-      continue;
-    }
-    const char e = rest[++i];
-    unescaped += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-  }
-  std::string bytes;
-  if (!ToCodePage(unescaped, &bytes, error)) return false;
-  if (bytes.empty()) {
-    *error = "nothing to type";
+// What parsing one step adds to the script, with the buttons held so far.
+struct Builder {
+  ParsedScript& script;
+  Step& step;
+  unsigned buttons = 0;
+  std::string why;  // the reason a step is refused
+
+  bool refuse(std::string reason) {
+    why = std::move(reason);
     return false;
   }
-  for (char c : bytes) step->events.push_back(KeyForCharacter(static_cast<unsigned char>(c)));
+  void add(const InputEvent& e) {
+    script.events.push_back(e);
+    ++step.count;
+  }
+};
+
+// The escapes of `type` and of dialog answers: \n newline, \t tab, any
+// other character after a backslash stands for itself.
+std::string Unescape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char e = text[++i];
+    out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
+  }
+  return out;
+}
+
+bool ParseType(std::string_view rest, Builder& b) {
+  const std::size_t at = b.script.typed.size();
+  if (!ToCodePage(Unescape(rest), &b.script.typed, &b.why)) return false;
+  if (b.script.typed.size() == at) return b.refuse("nothing to type");
+  b.step.first = static_cast<std::uint32_t>(at);
+  b.step.count = static_cast<std::uint32_t>(b.script.typed.size() - at);
   return true;
 }
 
-bool ParseKey(const std::vector<std::string>& words, Step* step, std::string* error) {
-  if (words.size() != 2) {
-    *error = "expected one key name, as in \"key Enter\"";
-    return false;
-  }
-  const std::string name = Lower(words[1]);
+// The key a name stands for, as a key press.
+std::optional<InputEvent> NamedKeyEvent(std::string_view word) {
+  const std::string name = Lower(word);
   for (const NamedKey& k : kKeys) {
     if (name == k.name) {
-      step->events.push_back({InputEvent::kKeyDown, k.vk, k.ch});
-      return true;
+      InputEvent e;
+      e.vk = static_cast<std::int16_t>(k.vk);
+      e.ch = static_cast<std::int16_t>(k.ch);
+      return e;
     }
   }
   int f = 0;
-  if (name.size() >= 2 && name[0] == 'f' && ParseInt(name.substr(1), 1, 12, &f)) {
-    step->events.push_back({InputEvent::kKeyDown, 0x70 + f - 1, -1});
-    return true;
+  if (name.size() >= 2 && name[0] == 'f' && ParseInt(std::string_view(name).substr(1), 1, 12, &f)) {
+    InputEvent e;
+    e.vk = static_cast<std::int16_t>(0x70 + f - 1);
+    return e;
   }
-  std::string bytes;
-  std::string ignored;
-  std::string raw = words[1];
+  std::string bytes, ignored;
+  std::string_view raw = word;
   if (raw.size() == 2 && raw[0] == '\\') raw = raw.substr(1);
   if (ToCodePage(raw, &bytes, &ignored) && bytes.size() == 1) {
-    step->events.push_back(KeyForCharacter(static_cast<unsigned char>(bytes[0])));
-    return true;
+    return KeyForCharacter(static_cast<unsigned char>(bytes[0]));
   }
-  *error = "unknown key \"" + words[1] + "\"";
-  return false;
+  return std::nullopt;
 }
 
-bool ParseMouse(const std::string& command, const std::vector<std::string>& words,
-                unsigned* buttons, Step* step, std::string* error) {
+bool ParseKey(const std::vector<std::string_view>& words, InputEvent::Kind kind, Builder& b) {
+  if (words.size() != 2) return b.refuse("expected one key name, as in \"key Enter\"");
+  std::optional<InputEvent> e = NamedKeyEvent(words[1]);
+  if (!e) return b.refuse("unknown key \"" + std::string(words[1]) + "\"");
+  e->kind = kind;
+  b.add(*e);
+  return true;
+}
+
+bool ParseMouse(const std::string& command, const std::vector<std::string_view>& words,
+                Builder& b) {
   int x = 0, y = 0;
   if (words.size() != 3 || !ParseInt(words[1], -32768, 32767, &x) ||
       !ParseInt(words[2], -32768, 32767, &y)) {
-    *error = "expected two whole numbers, as in \"" + command + " 10 20\"";
-    return false;
+    return b.refuse("expected two whole numbers, as in \"" + command + " 10 20\"");
   }
   auto add = [&](unsigned message) {
-    step->events.push_back({InputEvent::kMouse, 0, -1, message, x, y, *buttons});
+    InputEvent e;
+    e.kind = InputEvent::kMouse;
+    e.keys = static_cast<std::uint8_t>(b.buttons);
+    e.message = static_cast<std::uint16_t>(message);
+    e.x = static_cast<std::int16_t>(x);
+    e.y = static_cast<std::int16_t>(y);
+    b.add(e);
   };
   auto press = [&](unsigned message, unsigned button) {
-    *buttons |= button;
+    b.buttons |= button;
     add(message);
   };
   auto release = [&](unsigned message, unsigned button) {
-    *buttons &= ~button;
+    b.buttons &= ~button;
     add(message);
   };
   add(kMouseMove);
@@ -247,158 +269,185 @@ bool ParseMouse(const std::string& command, const std::vector<std::string>& word
 
 // Dialog answers: the file name or printer is the rest of the step, with
 // the escapes of `type`; it is passed on as written (file names are bytes).
-bool ParseDialogAnswer(const std::string& command, const std::string& text, Step* step,
-                       std::string* error) {
-  step->kind = StepKind::kDialog;
+bool ParseDialogAnswer(const std::string& command, std::string_view text, Builder& b) {
+  b.step.kind = StepKind::kDialog;
   const std::size_t blank = text.find_first_of(" \t");
-  const std::string rest = blank == std::string::npos ? std::string() : Trim(text.substr(blank));
+  const std::string_view rest =
+      blank == std::string_view::npos ? std::string_view() : Trim(text.substr(blank));
+  DialogAnswer answer;
   if (command == "cancel") {
-    step->answer.kind = DialogAnswer::kCancel;
-    if (!rest.empty()) *error = "\"cancel\" takes nothing after it";
-    return rest.empty();
-  }
-  std::string unescaped;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '\\' && i + 1 < rest.size()) {
-      const char e = rest[++i];
-      unescaped += e == 'n' ? '\n' : e == 't' ? '\t' : e;
-    } else {
-      unescaped += rest[i];
+    if (!rest.empty()) return b.refuse("\"cancel\" takes nothing after it");
+  } else {
+    answer.text = Unescape(rest);
+    if (answer.text.empty()) {
+      return b.refuse(command == "answer"
+                          ? "expected a file name, as in \"answer /tmp/picture.bmp\""
+                          : "expected a printer, as in \"printer PDF\"");
     }
+    answer.kind = command == "answer" ? DialogAnswer::kPath : DialogAnswer::kPrinter;
   }
-  if (unescaped.empty()) {
-    *error = command == "answer" ? "expected a file name, as in \"answer /tmp/picture.bmp\""
-                                 : "expected a printer, as in \"printer PDF\"";
-    return false;
-  }
-  step->answer.kind = command == "answer" ? DialogAnswer::kPath : DialogAnswer::kPrinter;
-  step->answer.text = unescaped;
+  b.step.first = static_cast<std::uint32_t>(b.script.answers.size());
+  b.script.answers.push_back(std::move(answer));
   return true;
 }
 
-bool ParseStep(const std::string& text, unsigned* buttons, Step* step, std::string* error) {
-  const std::vector<std::string> words = Words(text);
-  if (words.empty()) {
-    *error = "empty step";
-    return false;
-  }
+bool ParseStep(std::string_view text, Builder& b) {
+  const std::vector<std::string_view> words = Words(text);
+  if (words.empty()) return b.refuse("empty step");
+  Step& step = b.step;
   const std::string command = Lower(words[0]);
   if (command == "wait") {
-    step->kind = StepKind::kWait;
-    if (words.size() != 2 || !ParseInt(words[1], 0, kLongestWaitMs, &step->value)) {
-      *error = "expected milliseconds, as in \"wait 500\"";
-      return false;
+    step.kind = StepKind::kWait;
+    if (words.size() != 2 || !ParseInt(words[1], 0, kLongestWaitMs, &step.value)) {
+      return b.refuse("expected milliseconds, as in \"wait 500\"");
     }
     return true;
   }
+  if (command == "ready") {
+    step.kind = StepKind::kReady;
+    return words.size() == 1 || b.refuse("\"ready\" takes nothing after it");
+  }
   if (command == "type") {
-    step->kind = StepKind::kKeys;
+    step.kind = StepKind::kType;
     // The text starts after the one blank that ends the word "type", so
     // leading blanks can be typed too.
     const std::size_t blank = text.find_first_of(kBlanks);
-    return ParseType(blank == std::string::npos ? std::string() : text.substr(blank + 1), step,
-                     error);
+    return ParseType(blank == std::string_view::npos ? std::string_view() : text.substr(blank + 1),
+                     b);
   }
   if (command == "key") {
-    step->kind = StepKind::kKeys;
-    return ParseKey(words, step, error);
+    step.kind = StepKind::kKeys;
+    return ParseKey(words, InputEvent::kKeyDown, b);
   }
   if ((command == "down" || command == "up") && words.size() == 2) {
     // A key held down (until its `up`), not the mouse button at a point.
-    step->kind = StepKind::kKeys;
-    if (!ParseKey(words, step, error)) return false;
-    for (InputEvent& e : step->events)
-      e.kind = command == "down" ? InputEvent::kKeyHold : InputEvent::kKeyRelease;
-    return true;
+    step.kind = StepKind::kKeys;
+    return ParseKey(words, command == "down" ? InputEvent::kKeyHold : InputEvent::kKeyRelease, b);
   }
   if (command == "move" || command == "click" || command == "rclick" || command == "mclick" ||
       command == "dclick" || command == "down" || command == "up") {
-    step->kind = StepKind::kMouse;
-    return ParseMouse(command, words, buttons, step, error);
+    step.kind = StepKind::kMouse;
+    return ParseMouse(command, words, b);
   }
   if (command == "close") {
-    step->kind = StepKind::kClose;
-    if (words.size() != 1) {
-      *error = "\"close\" takes nothing after it";
-      return false;
-    }
-    step->events.push_back({InputEvent::kClose});
+    step.kind = StepKind::kClose;
+    if (words.size() != 1) return b.refuse("\"close\" takes nothing after it");
+    InputEvent e;
+    e.kind = InputEvent::kClose;
+    b.add(e);
     return true;
   }
   if (command == "menu") {
-    step->kind = StepKind::kMenu;
-    InputEvent entry{InputEvent::kMenu};
-    if (words.size() != 2 || !ParseInt(words[1], 1, 0xFFFF, &entry.vk)) {
-      *error = "expected a window-menu command id, as in \"menu 4\"";
-      return false;
+    step.kind = StepKind::kMenu;
+    int id = 0;
+    if (words.size() != 2 || !ParseInt(words[1], 1, 4, &id)) {
+      return b.refuse("expected a window-menu entry from 1 to 4, as in \"menu 4\"");
     }
-    step->events.push_back(entry);
+    InputEvent e;
+    e.kind = InputEvent::kMenu;
+    e.vk = static_cast<std::int16_t>(id);
+    b.add(e);
     return true;
   }
   if (command == "window") {
-    step->kind = StepKind::kWindow;
-    if (words.size() != 2 || !ParseInt(words[1], 0, 1 << 30, &step->value)) {
-      *error = "expected a window number, as in \"window 0\"";
-      return false;
+    step.kind = StepKind::kWindow;
+    if (words.size() != 2 || !ParseInt(words[1], 0, 1 << 30, &step.value)) {
+      return b.refuse("expected a window number, as in \"window 0\"");
     }
     return true;
   }
   if (command == "answer" || command == "printer" || command == "cancel") {
-    return ParseDialogAnswer(command, text, step, error);
+    return ParseDialogAnswer(command, text, b);
   }
-  *error = "unknown step \"" + words[0] + "\"";
-  return false;
-}
-
-std::string Describe(const Step& step) {
-  return "step " + std::to_string(step.number) + " \"" + step.source + "\"";
+  return b.refuse("unknown step \"" + std::string(words[0]) + "\"");
 }
 
 }  // namespace
 
-ParsedScript ParseScript(const std::string& text) {
+std::string_view ParsedScript::source(const Step& step) const {
+  return std::string_view(text).substr(step.source_at, step.source_size);
+}
+
+InputEvent ParsedScript::event(const Step& step, std::uint32_t i) const {
+  if (step.kind == StepKind::kType) {
+    return KeyForCharacter(static_cast<unsigned char>(typed[step.first + i]));
+  }
+  return events[step.first + i];
+}
+
+std::string ParsedScript::describe(const Step& step) const {
+  std::string_view shown = source(step);
+  const bool cut = shown.size() > kShownSource;
+  if (cut) {
+    // Cut before a whole character: never in the middle of a UTF-8 sequence.
+    std::size_t end = kShownSource;
+    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
+    shown = shown.substr(0, end);
+  }
+  return "step " + std::to_string(step.number) + " \"" + std::string(shown) +
+         (cut ? "...\"" : "\"");
+}
+
+std::optional<ParsedScript> ParseScript(std::string text) {
+  if (text.size() > UINT32_MAX) {
+    SetLastErrorReason(ERROR_NOT_ENOUGH_MEMORY, "the script is larger than 4 GB");
+    return std::nullopt;
+  }
   ParsedScript script;
+  script.text = std::move(text);
+  const std::string_view all = script.text;
   unsigned buttons = 0;  // held across steps, so moves while down carry it
   int number = 0;
-  for (const std::string& piece : SplitSteps(text)) {
-    const std::string source = Trim(piece);
-    if (source.empty()) continue;
-    Step step;
-    step.number = ++number;
-    step.source = source;
-    std::string why;
-    if (!ParseStep(source, &buttons, &step, &why)) {
-      script.steps.clear();
-      script.error = Describe(step) + ": " + why;
-      return script;
-    }
-    script.steps.push_back(std::move(step));
+  std::string failure;
+  try {
+    SplitSteps(all, [&](std::size_t begin, std::size_t end) {
+      if (!failure.empty()) return;
+      const std::string_view source = Trim(all.substr(begin, end - begin));
+      if (source.empty()) return;
+      Step step;
+      step.number = ++number;
+      step.source_at = static_cast<std::uint32_t>(source.data() - all.data());
+      step.source_size = static_cast<std::uint32_t>(source.size());
+      step.first = static_cast<std::uint32_t>(script.events.size());
+      Builder b{script, step, buttons, {}};
+      if (!ParseStep(source, b)) {
+        failure = script.describe(step) + ": " + b.why;
+        return;
+      }
+      buttons = b.buttons;
+      script.steps.push_back(step);
+    });
+  } catch (const std::bad_alloc&) {
+    SetLastErrorReason(ERROR_NOT_ENOUGH_MEMORY, "not enough memory for the script");
+    return std::nullopt;
   }
+  if (!failure.empty()) {
+    SetLastErrorReason(ERROR_INVALID_DATA, failure);
+    return std::nullopt;
+  }
+  script.steps.shrink_to_fit();
+  script.events.shrink_to_fit();
+  script.typed.shrink_to_fit();
   return script;
 }
 
-bool LoadScriptText(const std::string& setting, std::string* text, std::string* error) {
-  if (setting.empty() || setting[0] != '@') {
-    *text = setting;
-    return true;
-  }
+std::optional<std::string> LoadScriptText(const std::string& setting) {
+  if (setting.empty() || setting[0] != '@') return setting;
   const std::string path = setting.substr(1);
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    *error = "cannot read script file \"" + path + "\"";
-    return false;
+    SetLastErrorReason(ERROR_FILE_NOT_FOUND, "cannot read script file \"" + path + "\"");
+    return std::nullopt;
   }
   std::ostringstream all;
   all << in.rdbuf();
-  *text = all.str();
-  return true;
+  return std::move(all).str();
 }
 
-ScriptRunner::ScriptRunner(std::vector<Step> steps, InputSink& sink, Report report)
-    : steps_(std::move(steps)), sink_(sink), report_(std::move(report)) {
+ScriptRunner::ScriptRunner(ParsedScript script, InputSink& sink, Report report)
+    : script_(std::move(script)), sink_(sink), report_(std::move(report)) {
   // Dialogs opened before their answer step has played wait for it.
-  unplayed_answers_ = static_cast<int>(std::count_if(
-      steps_.begin(), steps_.end(), [](const Step& s) { return s.kind == StepKind::kDialog; }));
+  unplayed_answers_ = static_cast<int>(script_.answers.size());
   AnnounceDialogAnswers(unplayed_answers_);
 }
 
@@ -430,9 +479,31 @@ bool ScriptRunner::pause(int ms) {
   return !wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
 }
 
+// Delivers a step's input; false (reported unless the sink gave no reason)
+// ends the script.
+bool ScriptRunner::play(int window, const Step& step) {
+  SetLastError(ERROR_SUCCESS);
+  bool ok = true;
+  std::uint32_t delivered = 0;
+  if (step.kind == StepKind::kReady) {
+    ok = sink_.ready(window);
+  } else {
+    for (; ok && delivered < step.count; ++delivered) {
+      if (delivered > 0 && !pause(0)) return false;
+      ok = sink_.deliver(window, script_.event(step, delivered));
+    }
+    // The window closed after taking part of the step: the program answered it.
+    if (!ok && delivered > 1) return false;
+  }
+  if (!ok && report_ && GetLastError() != ERROR_SUCCESS) {
+    report_(script_.describe(step) + ": " + LastErrorReason());
+  }
+  return ok;
+}
+
 void ScriptRunner::run() {
   int window = -1;
-  for (const Step& step : steps_) {
+  for (const Step& step : script_.steps) {
     if (!pause(0)) break;
     if (step.kind == StepKind::kWait) {
       if (!pause(step.value)) break;
@@ -443,19 +514,11 @@ void ScriptRunner::run() {
       continue;
     }
     if (step.kind == StepKind::kDialog) {
-      GiveAnnouncedDialogAnswer(step.answer);
+      GiveAnnouncedDialogAnswer(script_.answer(step));
       --unplayed_answers_;
       continue;
     }
-    std::string error;
-    bool ok = true;
-    for (const InputEvent& e : step.events) {
-      if (!(ok = sink_.deliver(window, e, &error))) break;
-    }
-    if (!ok) {
-      if (report_ && !error.empty()) report_(Describe(step) + ": " + error);
-      break;
-    }
+    if (!play(window, step)) break;
   }
   // Dialogs waiting for answers this script will not give now are cancelled.
   WithdrawDialogAnswers(unplayed_answers_);

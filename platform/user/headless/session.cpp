@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/headless/headless.h"
 #include "platform/user/headless/record.h"
 #include "platform/user/headless/script.h"
 #include "platform/user/inspect.h"
+#include "platform/user/key_state.h"
 
 namespace platform {
 namespace {
@@ -29,6 +31,9 @@ using headless::RecordClock;
 constexpr int kDefaultFps = 30;
 constexpr int kMaxFps = 50;  // GIF delays are in hundredths; viewers slow anything under 2
 constexpr auto kWindowWait = std::chrono::seconds(5);
+// How long `ready` waits for the program: only so that a program that never
+// reads input fails the script rather than hang it.
+constexpr int kReadyWaitMs = 30000;
 
 // A setting that cannot work is a mistake in the command line: say so and
 // stop before the program runs, rather than run it without its input (it
@@ -41,8 +46,9 @@ constexpr auto kWindowWait = std::chrono::seconds(5);
 
 class Session final : public HeadlessObserver, public headless::InputSink {
  public:
-  Session(std::unique_ptr<headless::Recording> recording, std::vector<headless::Step> steps)
-      : recording_(std::move(recording)), steps_(std::move(steps)) {}
+  Session(std::unique_ptr<headless::Recording> recording,
+          std::optional<headless::ParsedScript> script)
+      : recording_(std::move(recording)), script_(std::move(script)) {}
 
   void on_create(HWND hwnd, int, int) override {
     {
@@ -50,8 +56,9 @@ class Session final : public HeadlessObserver, public headless::InputSink {
       if (windows_.empty()) {
         recorded_ = hwnd;
         // The script's clock starts with the first window.
-        if (!steps_.empty() && !stopping_) {
-          runner_ = std::make_unique<headless::ScriptRunner>(std::move(steps_), *this, Report);
+        if (script_ && !stopping_) {
+          runner_ = std::make_unique<headless::ScriptRunner>(std::move(*script_), *this, Report);
+          script_.reset();
           runner_->start();
         }
       }
@@ -60,11 +67,10 @@ class Session final : public HeadlessObserver, public headless::InputSink {
     window_made_.notify_all();
   }
 
-  void on_present(HWND hwnd, const Surface& screen, const RECT&) override {
+  void on_present(HWND hwnd, const PixelView& screen, const RECT&) override {
     std::lock_guard<std::mutex> hold(lock_);
     if (hwnd != recorded_ || !recording_) return;
-    recording_->add_frame({screen.pixels, screen.width, screen.height, screen.stride},
-                          RecordClock::now());
+    recording_->add_frame(screen, RecordClock::now());
   }
 
   void on_destroy(HWND hwnd) override {
@@ -74,29 +80,32 @@ class Session final : public HeadlessObserver, public headless::InputSink {
     if (hwnd == recorded_) finish_recording_locked();
   }
 
-  bool deliver(int window, const InputEvent& event, std::string* error) override {
-    HWND target = nullptr;
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      window_made_.wait_for(hold, kWindowWait,
-                            [&] { return stopping_ || find_locked(window, &target); });
-      if (stopping_) {
-        error->clear();  // the program is ending: nothing to report
-        return false;
-      }
-      if (!target) {
-        *error = window < 0 ? "no window is open"
-                 : window < static_cast<int>(windows_.size())
-                     ? "window " + std::to_string(window) + " is closed"
-                     : "window " + std::to_string(window) + " was never opened";
-        return false;
-      }
+  bool deliver(int window, const InputEvent& event) override {
+    const HWND target = wait_for_window(window);
+    if (target == nullptr) return false;
+    // Closed before the step: the program has ended.
+    return post(target, event) || Quiet();
+  }
+
+  // The window has handled everything sent, then the program has read input
+  // twice (the second read began after the first ended, so after the window
+  // handled it), or it is blocked in getch with no key left to read.
+  bool ready(int window) override {
+    const HWND target = wait_for_window(window);
+    if (target == nullptr) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyWaitMs);
+    if (!WaitWindowIdle(target, kReadyWaitMs)) return closed(target) ? Quiet() : TimedOut();
+    const InputReads start = CountInputReads();
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      const InputReads now = CountInputReads();
+      if (now.reads >= start.reads + 2 || now.waiting > 0) return true;
+      if (stopping_ || closed_locked(target)) return Quiet();
+      if (std::chrono::steady_clock::now() >= deadline) return TimedOut();
+      // Reads are counted, not signalled (a program polling the mouse reads
+      // thousands of times a second): look again shortly.
+      window_made_.wait_for(hold, std::chrono::milliseconds(1));
     }
-    if (!post(target, event)) {
-      *error = "the window closed";
-      return false;
-    }
-    return true;
   }
 
   // At process exit: the recording is written and the script stopped.
@@ -118,6 +127,49 @@ class Session final : public HeadlessObserver, public headless::InputSink {
     bool open;
   };
 
+  // Ends the script without a report: the program has ended or is ending.
+  static bool Quiet() {
+    SetLastError(ERROR_SUCCESS);
+    return false;
+  }
+
+  static bool TimedOut() {
+    SetLastErrorReason(WAIT_TIMEOUT, "the program did not read input within " +
+                                          std::to_string(kReadyWaitMs / 1000) + " s");
+    return false;
+  }
+
+  // Window `window` (-1: the newest open one), waiting a short while for it
+  // to be made; null with the reason (none when the program is ending).
+  HWND wait_for_window(int window) {
+    HWND target = nullptr;
+    std::unique_lock<std::mutex> hold(lock_);
+    window_made_.wait_for(hold, kWindowWait,
+                          [&] { return stopping_ || find_locked(window, &target); });
+    if (stopping_) {
+      Quiet();
+      return nullptr;
+    }
+    if (!target) {
+      SetLastErrorReason(ERROR_INVALID_WINDOW_HANDLE,
+                         window < 0 ? "no window is open"
+                         : window < static_cast<int>(windows_.size())
+                             ? "window " + std::to_string(window) + " is closed"
+                             : "window " + std::to_string(window) + " was never opened");
+    }
+    return target;
+  }
+
+  bool closed(HWND hwnd) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return closed_locked(hwnd);
+  }
+  bool closed_locked(HWND hwnd) const {
+    for (const Made& w : windows_)
+      if (w.hwnd == hwnd) return !w.open;
+    return true;
+  }
+
   static void Report(const std::string& why) {
     std::fprintf(stderr, "vek: VEK_SCRIPT: %s\n", why.c_str());
     std::fflush(stderr);
@@ -138,9 +190,8 @@ class Session final : public HeadlessObserver, public headless::InputSink {
 
   void finish_recording_locked() {
     if (!recording_) return;
-    std::string error;
-    if (!recording_->finish(RecordClock::now(), &error)) {
-      std::fprintf(stderr, "vek: VEK_RECORD: %s\n", error.c_str());
+    if (!recording_->finish(RecordClock::now())) {
+      std::fprintf(stderr, "vek: VEK_RECORD: %s\n", LastErrorReason().c_str());
       std::fflush(stderr);
     }
     recording_.reset();
@@ -161,7 +212,10 @@ class Session final : public HeadlessObserver, public headless::InputSink {
         msg.message = WM_KEYUP;
         msg.lParam = static_cast<LPARAM>(0xC0000001u);
         msg.character = -1;
-        return PostInputMessageTo(msg);
+        // A program that ends on the key may close its window before the
+        // key comes up: the key was delivered all the same.
+        PostInputMessageTo(msg);
+        return true;
       }
       case InputEvent::kKeyHold:
       case InputEvent::kKeyRelease:
@@ -193,7 +247,7 @@ class Session final : public HeadlessObserver, public headless::InputSink {
   HWND recorded_ = nullptr;
   bool stopping_ = false;
   std::unique_ptr<headless::Recording> recording_;
-  std::vector<headless::Step> steps_;
+  std::optional<headless::ParsedScript> script_;  // until the first window opens
   std::unique_ptr<headless::ScriptRunner> runner_;
 };
 
@@ -218,30 +272,30 @@ std::unique_ptr<headless::Recording> OpenRecordingFromEnvironment() {
     }
     fps = static_cast<int>(value);
   }
-  std::string error;
-  auto recording = headless::OpenRecording(path, fps, &error);
-  if (!recording) ConfigurationError("VEK_RECORD: " + error);
+  auto recording = headless::OpenRecording(path, fps);
+  if (!recording) ConfigurationError("VEK_RECORD: " + LastErrorReason());
   return recording;
 }
 
-std::vector<headless::Step> ScriptFromEnvironment() {
+std::optional<headless::ParsedScript> ScriptFromEnvironment() {
   const char* setting = std::getenv("VEK_SCRIPT");
-  if (setting == nullptr || *setting == '\0') return {};
-  std::string text, error;
-  if (!headless::LoadScriptText(setting, &text, &error)) ConfigurationError("VEK_SCRIPT: " + error);
-  headless::ParsedScript script = headless::ParseScript(text);
-  if (!script.error.empty()) ConfigurationError("VEK_SCRIPT: " + script.error);
-  return std::move(script.steps);
+  if (setting == nullptr || *setting == '\0') return std::nullopt;
+  std::optional<std::string> text = headless::LoadScriptText(setting);
+  if (!text) ConfigurationError("VEK_SCRIPT: " + LastErrorReason());
+  std::optional<headless::ParsedScript> script = headless::ParseScript(std::move(*text));
+  if (!script) ConfigurationError("VEK_SCRIPT: " + LastErrorReason());
+  if (script->steps.empty()) return std::nullopt;
+  return script;
 }
 
 }  // namespace
 
 void HeadlessSessionStart() {
   auto recording = OpenRecordingFromEnvironment();
-  auto steps = ScriptFromEnvironment();
-  if (!recording && steps.empty()) return;
+  auto script = ScriptFromEnvironment();
+  if (!recording && !script) return;
   const bool recording_on = recording != nullptr;
-  static NoDestructor<Session> made(std::move(recording), std::move(steps));
+  static NoDestructor<Session> made(std::move(recording), std::move(script));
   session = &made.get();
   SetHeadlessObserver(session);
   std::atexit(EndSession);

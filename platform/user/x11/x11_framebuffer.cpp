@@ -126,7 +126,7 @@ void X11Window::shm_done(ShmSeg seg) {
   }
 }
 
-Surface X11Window::begin_paint() {
+PixelView X11Window::begin_paint() {
   Frame& f = frames_[current_];
   if (!f.image) return {};
   if (f.in_flight) {
@@ -148,7 +148,8 @@ Surface X11Window::begin_paint() {
   // Held until end_paint, so that snapshot() never sees half a frame.
   screen_lock_.lock();
   painting_ = true;
-  return Surface{frame_pixels(f), client_w_, client_h_, client_w_ * 4};
+  return PixelView{frame_pixels(f), client_w_, client_h_,
+                   static_cast<std::ptrdiff_t>(client_w_) * 4};
 }
 
 void X11Window::end_paint(const RECT& changed) {

@@ -77,7 +77,9 @@ bool X11Window::handle(XEvent& ev) {
       if (ic_ && ev.xfocus.mode != NotifyGrab && ev.xfocus.mode != NotifyUngrab) XUnsetICFocus(ic_);
       if (ev.xfocus.mode == NotifyNormal && ev.xfocus.detail != NotifyInferior &&
           ev.xfocus.detail != NotifyPointer) {
-        ReleaseAllKeys();  // the releases would go to whichever window has the keyboard now
+        // The releases would go to whichever window has the keyboard now;
+        // queued, so that keys pressed before it are forgotten after them.
+        post(WM_KILLFOCUS, 0, 0, 0, 0, 0);
       }
       return false;
     case ClientMessage:

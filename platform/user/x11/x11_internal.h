@@ -195,7 +195,7 @@ class X11Window : public NativeWindow {
   bool ok() const { return win_ != 0; }
 
   void show() override;
-  Surface begin_paint() override;
+  PixelView begin_paint() override;
   void end_paint(const RECT& changed) override;
   RECT outer_rect() override;
   bool snapshot(std::vector<std::uint32_t>& pixels, int& width, int& height) override;

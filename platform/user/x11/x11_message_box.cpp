@@ -117,14 +117,14 @@ class MessageBox {
     XFree(size);
     XFree(wm);
 
-    std::string utf8 = Cp1252ToUtf8(caption);
+    const std::u32string chars = ReadText(caption);
+    std::string utf8 = EncodeUtf8(chars);
     XChangeProperty(dpy_, win_, c_.atoms.net_wm_name, c_.atoms.utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()),
                     static_cast<int>(utf8.size()));
-    std::string latin = caption;
-    for (char& ch : latin) {
-      unsigned char b = static_cast<unsigned char>(ch);
-      if (b >= 0x80 && b < 0xA0) ch = '?';
+    std::string latin;
+    for (char32_t ch : chars) {
+      latin += ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF) ? static_cast<char>(ch) : '?';
     }
     XStoreName(dpy_, win_, latin.c_str());
     long pid = static_cast<long>(::getpid());

@@ -23,8 +23,7 @@ TextFont::~TextFont() {
 std::vector<XChar2b> TextFont::wide(const std::string& text) const {
   std::vector<XChar2b> out;
   out.reserve(text.size());
-  for (unsigned char b : text) {
-    char32_t c = Cp1252ToUnicode(b);
+  for (char32_t c : ReadText(text)) {
     if (!unicode_ && c > 0xFF) c = '?';
     if (c > 0xFFFF) c = 0xFFFD;
     out.push_back(XChar2b{static_cast<unsigned char>(c >> 8), static_cast<unsigned char>(c)});

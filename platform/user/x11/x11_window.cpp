@@ -152,8 +152,9 @@ void X11Window::set_hints(const NativeWindowRequest& request, int x, int y, int 
   set_title(request.title);
 }
 
-void X11Window::set_title(const std::string& cp1252) {
-  std::string utf8 = Cp1252ToUtf8(cp1252);
+void X11Window::set_title(const std::string& text) {
+  const std::u32string chars = ReadText(text);
+  std::string utf8 = EncodeUtf8(chars);
   for (Atom prop : {conn_->atoms.net_wm_name, conn_->atoms.net_wm_icon_name}) {
     XChangeProperty(dpy_, win_, prop, conn_->atoms.utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()),
@@ -161,30 +162,21 @@ void X11Window::set_title(const std::string& cp1252) {
   }
   // WM_NAME for window managers without EWMH: Latin-1 (STRING) when the
   // title fits, else compound text, else Latin-1 with '?' for the rest.
-  bool latin1 = std::all_of(cp1252.begin(), cp1252.end(), [](char c) {
-    unsigned char b = static_cast<unsigned char>(c);
-    return b < 0x80 || b >= 0xA0;
-  });
+  auto in_latin1 = [](char32_t c) { return c < 0x80 || (c >= 0xA0 && c <= 0xFF); };
+  std::string latin;
+  for (char32_t c : chars) latin += in_latin1(c) ? static_cast<char>(c) : '?';
+  const bool latin1 = std::all_of(chars.begin(), chars.end(), in_latin1);
   XTextProperty prop{};
   bool made = false;
-  std::string fallback;
   if (!latin1) {
     char* list[] = {utf8.data()};
     made = Xutf8TextListToTextProperty(dpy_, list, 1, XCompoundTextStyle, &prop) == Success;
-    if (!made) {
-      fallback = cp1252;
-      for (char& c : fallback) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (b >= 0x80 && b < 0xA0) c = '?';
-      }
-    }
   }
   if (!made) {
-    const std::string& bytes = latin1 ? cp1252 : fallback;
-    prop.value = reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.data()));
+    prop.value = reinterpret_cast<unsigned char*>(latin.data());
     prop.encoding = XA_STRING;
     prop.format = 8;
-    prop.nitems = bytes.size();
+    prop.nitems = latin.size();
   }
   XSetWMName(dpy_, win_, &prop);
   XSetWMIconName(dpy_, win_, &prop);

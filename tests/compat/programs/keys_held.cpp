@@ -24,7 +24,7 @@ void main()
     while ((GetAsyncKeyState(VK_RIGHT) & 0x8000) && waited++ < 2000) delay(10);
     box(1, BLUE);
     cout << "released" << endl;
-    while (kbhit()) getch();  // the arrow's own code from the queue
+    if (getch() == 0) getch();  // the arrow's own code from the queue
 
     int k = bioskey(0);
     if ((k & 0xFF) == 'q' && (k >> 8) == 0x10) box(2, YELLOW);

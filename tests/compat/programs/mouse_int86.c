@@ -9,7 +9,7 @@ union REGS in, out;
 void main()
 {
     int gd = DETECT, gm, clicks = 0;
-    initgraph(&gd, &gm, "C:\\TC\\BGI");
+    initgraph(&gd, &gm, "");
     in.x.ax = 0;
     int86(0x33, &in, &out);
     if (out.x.ax != 0xFFFF) printf("no mouse\n");

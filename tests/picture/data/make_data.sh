@@ -71,8 +71,6 @@ convert "$T/base.ppm" -monochrome bmp3:bmp_1.bmp
 convert "$T/base.ppm" -define bmp:subtype=RGB565 bmp:bmp_16.bmp
 convert "$T/alpha.png" -define bmp:format=bmp4 bmp:bmp_32a.bmp
 for f in bmp_*.bmp; do ref "$f" "${f%.bmp}"; done
-# Bitmaps draw opaque: the 32-bit file's reference without its alpha.
-convert bmp_32a.bmp -alpha off -depth 8 rgba:bmp_32a.rgba
 
 # Icons: ImageMagick's (32-bit entries with alpha at 16, 32 and 48), a
 # PNG-compressed entry, and 1, 4, 8 and 24-bit entries with AND masks

@@ -26,8 +26,10 @@ inline Box intersect(const Box& a, const Box& b) {
   return r;
 }
 
-// Where drawing may land: rows of 32-bit pixels and the clip.
-struct Surface {
+// Where drawing may land: a drawing target, not a block of pixels to hand
+// around (that is platform::PixelView): rows of 32-bit pixels, pitch in
+// pixels, with the clip and the origin of the context drawn through.
+struct Target {
   std::uint32_t* base = nullptr;
   std::ptrdiff_t pitch = 0;  // pixels from one row to the next
   int width = 0, height = 0;
@@ -43,12 +45,12 @@ struct Surface {
   }
 };
 
-// The drawing surface of `dc`: false when dc is null or holds no drawable
+// The drawing target of `dc`: false when dc is null or holds no drawable
 // bitmap (the shared placeholder of a fresh memory DC is never written, so
 // that threads creating contexts do not race on it).
-bool surface_of(HDC dc, Surface* out);
+bool target_of(HDC dc, Target* out);
 // The whole bitmap of `dc`, without the clip (blit sources).
-bool bitmap_of(HDC dc, Surface* out);
+bool bitmap_of(HDC dc, Target* out);
 
 // Registry of live objects and contexts, so that a stale or foreign handle
 // given to DeleteObject or DeleteDC is refused instead of freed twice.
@@ -58,7 +60,7 @@ bool is_live_dc(const DeviceContext* dc);
 // that DeleteObject frees it; null when memory runs out.
 GdiObject* adopt_object(std::unique_ptr<GdiObject> object);
 
-// Surface pixels keep their unused top byte at zero.
+// Target pixels keep their unused top byte at zero.
 constexpr std::uint32_t kRgbMask = 0x00FFFFFF;
 
 }  // namespace platform::raster
