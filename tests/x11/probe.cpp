@@ -5,13 +5,22 @@
 //   probe nowindow    draws with no window open (the error box, then exit)
 //   probe show        opens "Probe show" filled red, prints "ready", waits
 //                     for a key
-//   probe draw        opens "Probe draw", prints "ready", draws for 1.5 s
-//                     (the test kills the server meanwhile), checks a pixel
-//                     and prints "survived 1" when the pages still work
+//   probe draw N      opens N windows "Probe draw" without the close flag,
+//                     prints "ready", draws in them until SIGUSR1 (the test
+//                     kills the server meanwhile), then prints "survived 1"
+//                     when every page still works, and closes them
+//   probe wait N      opens N windows "Probe wait" with the close flag,
+//                     prints "ready" and waits in getch (the test kills the
+//                     server: the close request ends the program)
+//   probe many        opens windows until one is refused, prints "opened N",
+//                     draws in the first and prints "drawn 1" when that
+//                     works, closes them all
 // Depends on the public interface only.
-#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "graphics/winvek.h"
 
@@ -48,23 +57,61 @@ int Show() {
   return 0;
 }
 
-int Draw() {
-  initwindow(320, 240, "Probe draw", 60, 60);
+volatile std::sig_atomic_t g_stop = 0;
+
+void DrawIn(int window, int i) {
+  setcurrentwindow(window);
+  setcolor(i % 15 + 1);
+  line(0, i % 240, 319, 239 - i % 240);
+  putpixel(i % 320, (i * 7) % 240, YELLOW);
+}
+
+int Draw(int count) {
+  std::signal(SIGUSR1, [](int) { g_stop = 1; });
+  std::vector<int> windows;
+  for (int k = 0; k < count; ++k)
+    windows.push_back(initwindow(320, 240, "Probe draw", 20 * k, 20 * k, false, false));
+  for (int n : windows) DrawIn(n, 0);
   std::printf("ready\n");
   std::fflush(stdout);
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  int i = 0;
-  while (std::chrono::steady_clock::now() < end) {
-    setcolor(i % 15 + 1);
-    line(0, i % 240, 319, 239 - i % 240);
-    putpixel(i % 320, (i * 7) % 240, YELLOW);
-    ++i;
+  for (int i = 1; !g_stop; ++i) DrawIn(windows[i % count], i);
+  bool ok = true;
+  for (int n : windows) {
+    setcurrentwindow(n);
+    putpixel(5, 5, COLOR(12, 34, n));
+    ok = ok && getpixel(5, 5) == COLOR(12, 34, n);
   }
-  putpixel(5, 5, COLOR(12, 34, 56));
-  bool ok = getpixel(5, 5) == COLOR(12, 34, 56);
   std::printf("survived %d\n", ok ? 1 : 0);
   std::fflush(stdout);
-  closegraph();
+  closegraph(WINDOW_ALL);
+  return 0;
+}
+
+int Wait(int count) {
+  for (int k = 0; k < count; ++k) initwindow(160, 120, "Probe wait", 20 * k, 20 * k, false, true);
+  std::printf("ready\n");
+  std::fflush(stdout);
+  int key = getch();
+  std::printf("key %d\n", key);
+  return 3;
+}
+
+int Many() {
+  std::vector<int> windows;
+  for (;;) {
+    int n = initwindow(40, 30, "Probe many", 10, 10);
+    if (n < 0 || windows.size() == 1000) break;
+    windows.push_back(n);
+  }
+  std::printf("opened %zu\n", windows.size());
+  std::fflush(stdout);
+  if (windows.empty()) return 1;
+  // The windows already open go on working.
+  setcurrentwindow(windows[0]);
+  putpixel(3, 3, COLOR(1, 2, 3));
+  std::printf("drawn %d\n", getpixel(3, 3) == COLOR(1, 2, 3) ? 1 : 0);
+  std::fflush(stdout);
+  closegraph(WINDOW_ALL);
   return 0;
 }
 
@@ -74,7 +121,9 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2][0] == '1');
   if (argc >= 2 && std::strcmp(argv[1], "nowindow") == 0) return NoWindow();
   if (argc >= 2 && std::strcmp(argv[1], "show") == 0) return Show();
-  if (argc >= 2 && std::strcmp(argv[1], "draw") == 0) return Draw();
-  std::fprintf(stderr, "usage: probe close 0|1 | nowindow | show | draw\n");
+  if (argc >= 3 && std::strcmp(argv[1], "draw") == 0) return Draw(std::atoi(argv[2]));
+  if (argc >= 3 && std::strcmp(argv[1], "wait") == 0) return Wait(std::atoi(argv[2]));
+  if (argc >= 2 && std::strcmp(argv[1], "many") == 0) return Many();
+  std::fprintf(stderr, "usage: probe close 0|1 | nowindow | show | draw N | wait N | many\n");
   return 2;
 }

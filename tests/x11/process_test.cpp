@@ -2,8 +2,7 @@
 // process of its own: a close request ends it with status 0 when the close
 // flag is set and is ignored otherwise; the no-current-window error box
 // waits until it is dismissed, after which the program ends with status 0;
-// painting falls back to plain images where shared memory does not attach;
-// killing the X server while the program draws does not crash it.
+// painting falls back to plain images where shared memory does not attach.
 // Depends on the test kit, the probe and sendclose helpers, and xdotool.
 #include <gtest/gtest.h>
 
@@ -109,20 +108,6 @@ TEST(X11Process, PaintsWithoutSharedMemoryWhereItCannotAttach) {
     return o.grab(w, 0, 0, 1, 1)[0] == 0xFF0000u && o.grab(w, 119, 89, 1, 1)[0] == 0xFF0000u;
   }));
   Xdo({"key", "--window", Id(w), "q"});
-  EXPECT_EQ(probe.wait(5000), 0);
-}
-
-TEST(X11Process, ProgramSurvivesTheLossOfTheServer) {
-  XServer own;
-  ASSERT_TRUE(own.ok());
-  Child probe({HelperPath("x11_probe"), "draw"}, {"DISPLAY=" + own.display()});
-  std::string line;
-  ASSERT_TRUE(probe.read_line(line, 10000));
-  ASSERT_EQ(line, "ready");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  own.kill_server();
-  ASSERT_TRUE(probe.read_line(line, 10000));
-  EXPECT_EQ(line, "survived 1");
   EXPECT_EQ(probe.wait(5000), 0);
 }
 

@@ -153,9 +153,11 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out, int timeo
 }
 
 // ---- XServer --------------------------------------------------------------------------
-XServer::XServer(bool with_wm) {
-  xvfb_ = std::make_unique<Child>(std::vector<std::string>{
-      "Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
+XServer::XServer(bool with_wm, const std::vector<std::string>& options) {
+  std::vector<std::string> argv{"Xvfb",        "-displayfd", "1",   "-screen", "0",
+                                "1024x768x24", "-nolisten",  "tcp", "-noreset"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  xvfb_ = std::make_unique<Child>(argv);
   std::string number;
   if (!xvfb_->started() || !xvfb_->read_line(number, 15000) || number.empty()) return;
   std::string display = ":" + number;

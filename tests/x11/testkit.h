@@ -45,11 +45,12 @@ class Child {
 int RunCommand(const std::vector<std::string>& argv, std::string* out = nullptr,
                int timeout_ms = 10000);
 
-// Xvfb at 1024x768x24 on a display number it picks itself; openbox on it
-// when `with_wm`. Both stop when the object goes.
+// Xvfb at 1024x768x24 on a display number it picks itself, with `options`
+// added to its command line; openbox on it when `with_wm`. Both stop when
+// the object goes.
 class XServer {
  public:
-  explicit XServer(bool with_wm = false);
+  explicit XServer(bool with_wm = false, const std::vector<std::string>& options = {});
   ~XServer();
   bool ok() const { return !display_.empty(); }
   const std::string& display() const { return display_; }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -309,6 +310,27 @@ TEST(X11Mouse, MovesClicksDoubleClicksAndTheWheelAreRecorded) {
   getmouseclick(WM_MOUSEWHEEL, x, y);
   EXPECT_EQ(std::make_pair(x, y), std::make_pair(wx + 90, wy + 100));
   closegraph();
+}
+
+TEST(X11Window, WindowsOpenAndCloseFromSeveralThreadsAtOnce) {
+  // Window threads set up and tear down their connections side by side.
+  constexpr int kThreads = 4, kRounds = 5;
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&refused, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        const int n = initwindow(60, 40, "Crowd", 70 * t, 50 * i);
+        if (n < 0) {
+          ++refused;
+        } else {
+          closegraph(n);
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(refused.load(), 0);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // its window manager, message boxes, and a connection per window thread.
 // Depends on Xlib and the other files of platform/user/x11.
 #include <X11/Xatom.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +137,14 @@ class X11Backend : public Backend {
   const char* name() const override { return "x11"; }
 
   std::unique_ptr<ThreadLink> connect() override {
+    // A write to a server that has gone raises SIGPIPE in the writing
+    // thread, and its default action ends the process. This thread writes
+    // only to its connection: blocked here, the write fails instead and the
+    // loss of the server is handled as such.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     auto conn = Connection::Open();
     if (!conn) {
       SetLastError(ERROR_NO_DISPLAY);

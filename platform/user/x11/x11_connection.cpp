@@ -11,22 +11,42 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
 #include "platform/kernel/no_destructor.h"
+#include "platform/user/inspect.h"
 #include "platform/user/x11/x11_internal.h"
+
+// For the Display's own lock only (LockDisplay); last, since it defines
+// min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace platform::x11 {
 
 namespace {
 
 // Recursive: a window torn down under the lock closes its menu, which
-// takes it again. Both are trivially destructible and so outlive every
-// exit handler.
+// takes it again. The lock and the flags are trivially destructible, and
+// the list is never destroyed, so all outlive every exit handler.
 std::recursive_mutex g_teardown;
 bool g_exiting = false;
+// The server has gone (set by the first connection to find it so, without
+// a lock: Xlib may hold the Display's own then); `g_switched` once every
+// connection has been told, under g_teardown.
+std::atomic<bool> g_lost{false};
+bool g_switched = false;
+
+// Every open connection, guarded by g_teardown.
+std::vector<Connection*>& OpenConnections() {
+  static NoDestructor<std::vector<Connection*>> open;
+  return *open;
+}
 
 // Runs among the exit handlers, before the shared libraries' destructors
 // (Xlib's among them): waits for any close in progress, then stops later ones.
@@ -35,11 +55,35 @@ void MarkExiting() {
   g_exiting = true;
 }
 
-// Xlib calls this (per Display) once the connection has broken; returning
-// instead of exiting keeps the process alive. The window thread notices the
-// flag after its next Xlib call and stops using the Display.
-void OnConnectionLost(Display*, void* data) {
+// Xlib calls this (per Display, once) from inside the call that found the
+// connection broken. It has released the Display's lock before calling,
+// and that call releases it again on its way out: taking it back here keeps
+// the two balanced. No other lock is taken here (Xlib's is held); the window
+// thread makes the switch to the no-screen state once it is out of Xlib.
+// Returning instead of exiting keeps the process alive.
+void OnConnectionLost(Display* dpy, void* data) {
   static_cast<Connection*>(data)->dead.store(true);
+  g_lost.store(true);
+  LockDisplay(dpy);
+}
+
+// The backend's switch to its no-screen state, made once: every open
+// connection is dead (they all lead to the one server), each window thread
+// is woken to notice, and no connection opens again.
+void SwitchToNoScreen() {
+  std::lock_guard<std::recursive_mutex> hold(g_teardown);
+  if (g_switched) return;
+  g_switched = true;
+  g_lost.store(true);
+  for (Connection* c : OpenConnections()) {
+    c->dead.store(true);
+    if (c->wake_fd >= 0) {
+      std::uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = ::write(c->wake_fd, &one, sizeof one);
+    }
+  }
+  std::fprintf(stderr,
+               "vek: lost the connection to the X server; windows go on without a screen\n");
 }
 
 unsigned int FindAltMask(Display* dpy) {
@@ -88,7 +132,7 @@ XlibTeardownLock::~XlibTeardownLock() {
   g_teardown.unlock();
 }
 bool XlibTeardownLock::exiting() const {
-  return g_exiting;
+  return g_exiting || g_lost;
 }
 void XlibTeardownLock::keep(const void* xlib_object) const {
   static NoDestructor<std::vector<const void*>> kept;  // guarded by g_teardown
@@ -107,6 +151,7 @@ std::shared_ptr<Connection> Connection::Open() {
   if (!dpy) return nullptr;
   std::shared_ptr<Connection> c(new Connection());
   c->dpy = dpy;
+  OpenConnections().push_back(c.get());
   XSetIOErrorExitHandler(dpy, OnConnectionLost, c.get());
   c->screen = DefaultScreen(dpy);
   c->root = RootWindow(dpy, c->screen);
@@ -148,17 +193,19 @@ std::shared_ptr<Connection> Connection::Open() {
   XkbSetDetectableAutoRepeat(dpy, True, nullptr);
   // Input methods share process-wide locale state in Xlib.
   c->im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+  if (c->dead) return nullptr;  // the server went while we set up
   return c;
 }
 
 Connection::~Connection() {
   XlibTeardownLock lock;
+  auto& open = OpenConnections();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
   if (lock.exiting()) {
     lock.keep(im);
     lock.keep(dpy);
     return;
   }
-  // Safe also on a dead connection: Xlib then only frees what it holds.
   if (im) XCloseIM(im);
   XCloseDisplay(dpy);
 }
@@ -227,11 +274,28 @@ unsigned long Connection::Pixel(std::uint32_t rgb) const {
 }
 
 // ---- X11Link ---------------------------------------------------------------------------
+namespace {
+// Whose turn it is to hand its windows the close requests of a lost server.
+struct CloseTurn {
+  std::mutex lock;
+  std::condition_variable freed;
+  bool taken = false;
+};
+NoDestructor<CloseTurn> g_close_turn;
+}  // namespace
+
 X11Link::X11Link(std::shared_ptr<Connection> conn, int wake_fd)
-    : conn_(std::move(conn)), wake_fd_(wake_fd) {}
+    : conn_(std::move(conn)), wake_fd_(wake_fd) {
+  XlibTeardownLock lock;
+  conn_->wake_fd = wake_fd_;
+}
 
 X11Link::~X11Link() {
   menu_.reset();
+  {
+    XlibTeardownLock lock;
+    conn_->wake_fd = -1;
+  }
   ::close(wake_fd_);
 }
 
@@ -276,7 +340,7 @@ void X11Link::pump(int timeout_ms) {
         if (XFilterEvent(&ev, None)) continue;
         delivered |= dispatch(ev);
       }
-      if (conn_->dead) lose_server();
+      if (conn_->dead) delivered |= lose_server();
     }
     if (delivered) return;
 
@@ -361,14 +425,40 @@ bool X11Link::wait_event(XEvent* ev, const std::function<bool(const XEvent&)>& p
   }
 }
 
-void X11Link::lose_server() {
-  if (lost_) return;
+bool X11Link::lose_server() {
+  if (lost_) return false;
   lost_ = true;
   menu_.reset();
   menu_owner_ = nullptr;
-  for (auto& [xid, w] : windows_) w->forget_server();
-  std::fprintf(stderr,
-               "vek: lost the connection to the X server; windows go on without a screen\n");
+  std::vector<HWND> owners;
+  for (auto& [xid, w] : windows_) {
+    w->forget_server();
+    owners.push_back(w->hwnd());
+  }
+  SwitchToNoScreen();
+  // A desktop that has gone is a close request to every window, as its close
+  // box would make: a program waiting for a key there would otherwise wait
+  // for good. Handled here, one window of the process at a time: a handler
+  // that ends the process must not meet another one doing the same, so the
+  // threads that wait their turn stop as soon as the process is ending.
+  for (HWND hwnd : owners) {
+    CloseTurn& turn = *g_close_turn;
+    {
+      std::unique_lock<std::mutex> hold(turn.lock);
+      while (turn.taken) {
+        turn.freed.wait_for(hold, std::chrono::milliseconds(20));
+        hold.unlock();
+        ParkIfExiting();
+        hold.lock();
+      }
+      turn.taken = true;
+    }
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    std::lock_guard<std::mutex> hold(turn.lock);
+    turn.taken = false;
+    turn.freed.notify_one();
+  }
+  return !owners.empty();
 }
 
 }  // namespace platform::x11

@@ -56,16 +56,19 @@ class ErrorTrap {
 
 std::int64_t MonotonicMs();
 
-// The process-wide lock around opening and closing connections and tearing
-// windows down. Once the process has begun to exit, Xlib's own teardown may
-// run at any moment, so whoever holds the lock then (`exiting()`) must make
-// no further Xlib call and leave the rest to the end of the process.
+// The process-wide lock around opening and closing connections, tearing
+// windows down and losing the server. Once the process has begun to exit,
+// Xlib's own teardown may run at any moment; once the server has gone, every
+// connection to it is dead. Either way whoever holds the lock then
+// (`exiting()`) must make no further Xlib call and leave the rest to the end
+// of the process.
 class XlibTeardownLock {
  public:
   XlibTeardownLock();
   ~XlibTeardownLock();
   XlibTeardownLock(const XlibTeardownLock&) = delete;
   XlibTeardownLock& operator=(const XlibTeardownLock&) = delete;
+  // The process is exiting, or the backend has lost its server.
   bool exiting() const;
   // Once exiting: leaves an Xlib object to the end of the process, held
   // where the leak checker sees it kept on purpose rather than lost.
@@ -84,7 +87,10 @@ struct Atoms {
 };
 
 // One Display and what hangs off it. Opening and closing are serialised
-// process-wide, since XOpenDisplay is not race-free.
+// process-wide, since XOpenDisplay is not race-free. When one connection
+// finds the server gone, the backend switches to its no-screen state once:
+// every open connection is marked dead and its thread woken, and no
+// connection opens again.
 class Connection {
  public:
   static std::shared_ptr<Connection> Open();
@@ -104,9 +110,12 @@ class Connection {
   bool direct_pixels = false;
   bool shm = false;
   int shm_completion = -1;  // event type of ShmCompletion
-  // Set by the connection's exit handler when the server is gone; from then
-  // on only XCloseDisplay touches the Display.
+  // Set when the server is gone; from then on no Xlib call touches the
+  // Display, which is left to the end of the process.
   std::atomic<bool> dead{false};
+  // The eventfd of the window thread using the connection (-1: none), written
+  // when the server goes. Guarded by the teardown lock.
+  int wake_fd = -1;
 
   // _NET_SUPPORTED of a running EWMH window manager lists `atom`.
   bool WmSupports(Atom atom);
@@ -165,7 +174,9 @@ class X11Link : public ThreadLink {
 
  private:
   bool dispatch(XEvent& ev);  // true when a message was delivered
-  void lose_server();
+  // The server has gone: windows go on without a screen, and each gets a
+  // close request. True when a request was delivered.
+  bool lose_server();
 
   std::shared_ptr<Connection> conn_;
   int wake_fd_;

@@ -1,0 +1,77 @@
+// The X server's limits and its loss, each case in a probe process of its
+// own on a server of its own: a window the server refuses makes initwindow
+// give -1 and leaves the program and its windows going; killing the server
+// while a program draws leaves its pages working, and ends a program whose
+// windows have the close flag, with one window and with several. Run under
+// ThreadSanitizer.
+// Depends on the test kit and the probe helper.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/x11/testkit.h"
+
+using namespace x11test;
+
+namespace {
+
+TEST(X11Server, WindowsPastTheClientLimitAreRefusedWithMinusOne) {
+  // Every window holds a connection of its own; 64 is the smallest limit
+  // the server takes.
+  XServer own(false, {"-maxclients", "64"});
+  ASSERT_TRUE(own.ok());
+  Child probe({HelperPath("x11_probe"), "many"}, {"DISPLAY=" + own.display()});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 60000));
+  ASSERT_EQ(line.rfind("opened ", 0), 0u) << line;
+  const int opened = std::stoi(line.substr(7));
+  EXPECT_GT(opened, 10);
+  EXPECT_LT(opened, 64);
+  ASSERT_TRUE(probe.read_line(line, 20000)) << "status " << probe.wait(5000);
+  EXPECT_EQ(line, "drawn 1");
+  EXPECT_EQ(probe.wait(20000), 0);
+}
+
+// Runs `probe <mode> <windows>` on a server of its own, kills the server
+// once the probe is ready, and hands the probe to `then`.
+void KillServerUnder(const char* mode, const char* windows,
+                     const std::function<void(Child&)>& then) {
+  XServer own;
+  ASSERT_TRUE(own.ok());
+  Child probe({HelperPath("x11_probe"), mode, windows}, {"DISPLAY=" + own.display()});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 20000)) << windows;
+  ASSERT_EQ(line, "ready") << windows;
+  own.kill_server();
+  then(probe);
+}
+
+TEST(X11Server, DrawingGoesOnWhenTheServerDies) {
+  for (const char* windows : {"1", "8"}) {
+    KillServerUnder("draw", windows, [&](Child& probe) {
+      ::kill(probe.pid(), SIGUSR1);
+      std::string line;
+      ASSERT_TRUE(probe.read_line(line, 20000))
+          << windows << " windows, status " << probe.wait(5000);
+      EXPECT_EQ(line, "survived 1") << windows;
+      EXPECT_EQ(probe.wait(20000), 0) << windows;
+    });
+  }
+}
+
+TEST(X11Server, LossOfTheServerClosesWindowsWithTheCloseFlag) {
+  // The program waits in getch on a desktop that has gone: the loss is a
+  // close request, and the close flag ends the program with status 0.
+  for (const char* windows : {"1", "8"}) {
+    KillServerUnder("wait", windows, [&](Child& probe) {
+      EXPECT_EQ(probe.wait(20000), 0) << windows;
+      std::string line;
+      EXPECT_FALSE(probe.read_line(line, 100)) << windows << ": " << line;
+    });
+  }
+}
+
+}  // namespace
