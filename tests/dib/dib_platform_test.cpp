@@ -306,7 +306,7 @@ std::vector<std::uint8_t> packed(int w, int h, int bits, std::uint32_t compressi
                       0, 0, static_cast<DWORD>(table.size()), 0};
   std::vector<std::uint8_t> b(sizeof hd + 4 * table.size());
   std::memcpy(b.data(), &hd, sizeof hd);
-  std::memcpy(b.data() + sizeof hd, table.data(), 4 * table.size());
+  if (!table.empty()) std::memcpy(b.data() + sizeof hd, table.data(), 4 * table.size());
   b.insert(b.end(), rest.begin(), rest.end());
   return b;
 }
