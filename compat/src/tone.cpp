@@ -93,14 +93,14 @@ class TonePlayer {
   }
 
   static pa_simple* Connect() {
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16LE, kRate, 1};
     pa_buffer_attr queue;
     queue.maxlength = static_cast<std::uint32_t>(-1);
     queue.tlength = static_cast<std::uint32_t>(kRate * kQueuedMs / 1000 * sizeof(std::int16_t));
     queue.prebuf = static_cast<std::uint32_t>(-1);
     queue.minreq = static_cast<std::uint32_t>(-1);
     queue.fragsize = static_cast<std::uint32_t>(-1);
-    return pa_simple_new(nullptr, "vek", PA_STREAM_PLAYBACK, nullptr, "sound", &spec, nullptr,
+    return pa_simple_new(nullptr, "vek", PA_STREAM_PLAYBACK, nullptr, "sound", &format, nullptr,
                          &queue, nullptr);
   }
 

@@ -117,11 +117,18 @@ void KbhitLoopHandler(int, int) {
   handler_got = getch();
 }
 
-bool WaitFor(const std::atomic<int>& value, int expected) {
-  for (int i = 0; i < 30000 && value != expected; ++i) {
+// Polls for a sign that the window thread got on; the bound only turns a
+// hang into a failure.
+template <typename F>
+bool Eventually(F done) {
+  for (int i = 0; i < 30000 && !done(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  return value == expected;
+  return done();
+}
+
+bool WaitFor(const std::atomic<int>& value, int expected) {
+  return Eventually([&] { return value == expected; });
 }
 
 TEST_F(MouseTest, WaitingForAKeyInAHandlerKeepsTheWindowGoing) {
@@ -131,9 +138,7 @@ TEST_F(MouseTest, WaitingForAKeyInAHandlerKeepsTheWindowGoing) {
     ASSERT_TRUE(vektest::inject_mouse(window_, WM_LBUTTONDOWN, 5, 5, 1));
     const long paints = vektest::paint_count(window_);
     putpixel(1, 1, 12);  // painted while the handler waits
-    for (int i = 0; i < 30000 && vektest::paint_count(window_) == paints; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    Eventually([&] { return vektest::paint_count(window_) != paints; });
     EXPECT_GT(vektest::paint_count(window_), paints);
     ASSERT_TRUE(vektest::inject_char(window_, 'x'));
     EXPECT_TRUE(WaitFor(handler_got, 'x'));
