@@ -119,8 +119,7 @@ TEST(X11Scale, ClicksAndTheWheelReachTheProgramDivided) {
   ASSERT_EQ(Xdo({"mousemove", "--window", Id(p.win), "7", "8", "click", "4"}), 0);
   std::string line;
   ASSERT_TRUE(p.child->read_line(line, 5000));
-  EXPECT_EQ(line,
-            "wheel " + std::to_string((p.x + 7) / n) + " " + std::to_string((p.y + 8) / n));
+  EXPECT_EQ(line, "wheel " + std::to_string((p.x + 7) / n) + " " + std::to_string((p.y + 8) / n));
 }
 
 // Sets the server's resources (RESOURCE_MANAGER, what xrdb writes) while alive.
@@ -149,12 +148,9 @@ TEST(X11Scale, XftDpiChoosesTheScaleUnlessVekScaleNamesAValidOne) {
     bool complaint;
   };
   const Case cases[] = {
-      {"Xft.dpi:\t192\n", "", 2, false},
-      {"Xft.antialias: 1\nXft.dpi: 288\n", "", 3, false},
-      {"Xft.dpi: 96\n", "", 1, false},
-      {"Xft.dpi: 192\n", "1", 1, false},
-      {"Xft.dpi: 192\n", "5", 2, true},
-      {"Xft.dpi: 192\n", "abc", 2, true},
+      {"Xft.dpi:\t192\n", "", 2, false}, {"Xft.antialias: 1\nXft.dpi: 288\n", "", 3, false},
+      {"Xft.dpi: 96\n", "", 1, false},   {"Xft.dpi: 192\n", "1", 1, false},
+      {"Xft.dpi: 192\n", "5", 2, true},  {"Xft.dpi: 192\n", "abc", 2, true},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.resources) + " VEK_SCALE=" + c.setting;

@@ -20,9 +20,9 @@ TEST(X11ScaleSetting, OnlyWholeNumbersFromOneToFourCount) {
 
 TEST(X11ScaleSetting, XftDpiGivesOneStepPer96Dots) {
   const std::pair<const char*, int> cases[] = {
-      {"Xft.dpi: 191\n", 1},         {"Xft.dpi: 192.0\n", 2}, {"Xft.dpi: 287\n", 2},
-      {"Xft.dpi: 288\n", 3},         {"Xft.dpi: 600\n", 4},   {"*dpi: 192\n", 2},
-      {"Xft.dpi: many\n", 1},        {"Xft.hinting: 1\n", 1}, {"", 1},
+      {"Xft.dpi: 191\n", 1},  {"Xft.dpi: 192.0\n", 2}, {"Xft.dpi: 287\n", 2},
+      {"Xft.dpi: 288\n", 3},  {"Xft.dpi: 600\n", 4},   {"*dpi: 192\n", 2},
+      {"Xft.dpi: many\n", 1}, {"Xft.hinting: 1\n", 1}, {"", 1},
       {"Xft.dpi: -192\n", 1},
   };
   for (const auto& [resources, scale] : cases) {

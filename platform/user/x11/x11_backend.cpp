@@ -133,8 +133,8 @@ void Measure(Connection& c) {
   // Scaled windows see a screen of fewer, bigger pixels, and the window
   // manager's frame in those pixels too (to the nearest one).
   if (const int s = Scale(); s > 1) {
-    for (int* v : {&g_measured.screen_w, &g_measured.screen_h, &g_measured.work_w,
-                   &g_measured.work_h}) {
+    for (int* v :
+         {&g_measured.screen_w, &g_measured.screen_h, &g_measured.work_w, &g_measured.work_h}) {
       *v /= s;
     }
     FrameMetrics& f = g_measured.frame;

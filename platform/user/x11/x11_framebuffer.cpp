@@ -13,6 +13,29 @@
 
 namespace platform::x11 {
 
+namespace {
+
+// One page row as one screen row of S-wide runs; S known at compile time,
+// so that each run is a few plain stores.
+template <int S>
+void EnlargeRow(const std::uint32_t* from, int count, std::uint32_t* to) {
+  for (int x = 0; x < count; ++x, to += S) std::fill_n(to, S, from[x]);
+}
+
+// Scales 2 to kMaxScale (4).
+void EnlargeRow(const std::uint32_t* from, int count, int scale, std::uint32_t* to) {
+  switch (scale) {
+    case 2:
+      return EnlargeRow<2>(from, count, to);
+    case 3:
+      return EnlargeRow<3>(from, count, to);
+    default:
+      return EnlargeRow<4>(from, count, to);
+  }
+}
+
+}  // namespace
+
 // ---- Painting ------------------------------------------------------------------------------
 // Two frames alternate: the server may still be reading the one sent last
 // while the next is filled, so the paint seldom waits (and then never long)
@@ -85,8 +108,8 @@ void X11Window::make_plain_frame(Frame& f) {
   }
   // Another pixel format or a scale: `own` holds our words, the image the
   // server's.
-  f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0, nullptr, shown_w_,
-                         shown_h_, 32, 0);
+  f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0, nullptr, shown_w_, shown_h_,
+                         32, 0);
   if (f.image) {
     f.image->data = static_cast<char*>(
         std::calloc(static_cast<std::size_t>(f.image->bytes_per_line) * shown_h_, 1));
@@ -201,15 +224,15 @@ void X11Window::fill_image(Frame& f, int left, int top, int right, int bottom) {
   // of it: nearest neighbour, never a blend.
   const std::size_t run = static_cast<std::size_t>(right - left) * s;
   for (int y = top; y < bottom; ++y) {
-    const std::uint32_t* from = f.own.data() + static_cast<std::size_t>(y) * client_w_;
-    auto* first = reinterpret_cast<std::uint32_t*>(
-                      f.image->data + static_cast<std::size_t>(y) * s * f.image->bytes_per_line) +
+    const std::uint32_t* from = f.own.data() + static_cast<std::size_t>(y) * client_w_ + left;
+    auto* first = reinterpret_cast<std::uint32_t*>(f.image->data + static_cast<std::size_t>(y) * s *
+                                                                       f.image->bytes_per_line) +
                   static_cast<std::size_t>(left) * s;
-    std::uint32_t* to = first;
-    for (int x = left; x < right; ++x, to += s) std::fill_n(to, s, from[x]);
+    EnlargeRow(from, right - left, s, first);
     for (int k = 1; k < s; ++k) {
-      std::memcpy(reinterpret_cast<char*>(first) + static_cast<std::size_t>(k) * f.image->bytes_per_line,
-                  first, run * 4);
+      std::memcpy(
+          reinterpret_cast<char*>(first) + static_cast<std::size_t>(k) * f.image->bytes_per_line,
+          first, run * 4);
     }
   }
 }

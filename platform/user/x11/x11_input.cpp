@@ -35,8 +35,7 @@ bool X11Window::handle(XEvent& ev) {
       if (offset_) draw_own_frame();
       // Every page pixel the exposed part touches.
       const int x = ev.xexpose.x - offset_, y = ev.xexpose.y - offset_;
-      RECT r{ToProgram(x, scale_), ToProgram(y, scale_),
-             ToProgramEnd(x + ev.xexpose.width, scale_),
+      RECT r{ToProgram(x, scale_), ToProgram(y, scale_), ToProgramEnd(x + ev.xexpose.width, scale_),
              ToProgramEnd(y + ev.xexpose.height, scale_)};
       r.left = std::max<LONG>(r.left, 0);
       r.top = std::max<LONG>(r.top, 0);
@@ -231,8 +230,8 @@ void X11Window::start_frame_drag(XButtonEvent& e) {
 
 bool X11Window::on_button(XButtonEvent& e, bool press) {
   // Tested on the screen, where the client area's edge lies between pixels.
-  const bool in_client = e.x >= offset_ && e.y >= offset_ && e.x < offset_ + shown_w_ &&
-                         e.y < offset_ + shown_h_;
+  const bool in_client =
+      e.x >= offset_ && e.y >= offset_ && e.x < offset_ + shown_w_ && e.y < offset_ + shown_h_;
   const int x = ToProgram(e.x - offset_, scale_), y = ToProgram(e.y - offset_, scale_);
   const bool in_window = e.x >= 0 && e.y >= 0 && e.x < win_w_ && e.y < win_h_;
 
@@ -271,9 +270,8 @@ bool X11Window::on_button(XButtonEvent& e, bool press) {
       int delta = e.button == Button4 ? kWheelDelta : -kWheelDelta;
       WPARAM wp =
           MakeWParam(static_cast<unsigned>(key_state(e.state)), static_cast<unsigned>(delta));
-      post(WM_MOUSEWHEEL, wp,
-           MAKELPARAM(ToProgram(e.x_root, scale_), ToProgram(e.y_root, scale_)), e.time,
-           e.x_root, e.y_root);
+      post(WM_MOUSEWHEEL, wp, MAKELPARAM(ToProgram(e.x_root, scale_), ToProgram(e.y_root, scale_)),
+           e.time, e.x_root, e.y_root);
       return true;
     }
     default:

@@ -225,7 +225,7 @@ class X11Window : public NativeWindow {
     // The page's words where the image cannot hold them as they are (another
     // pixel format, a scale): copied into the image as they are shown.
     std::vector<std::uint32_t> own;
-    bool xlib_data = false;          // image->data is Xlib's to free
+    bool xlib_data = false;  // image->data is Xlib's to free
   };
   bool create(const NativeWindowRequest& request);
   void set_hints(const NativeWindowRequest& request, int x, int y, int w, int h);
@@ -257,8 +257,8 @@ class X11Window : public NativeWindow {
   XIC ic_ = nullptr;
   bool titled_;
   bool double_clicks_;
-  int offset_ = 0;  // client area inside the X window (our own frame), screen pixels
-  int scale_;       // screen pixels per page pixel, each way
+  int offset_ = 0;               // client area inside the X window (our own frame), screen pixels
+  int scale_;                    // screen pixels per page pixel, each way
   int client_w_, client_h_;      // page pixels
   int shown_w_, shown_h_;        // the client area on the screen: scale_ times the page
   int win_w_ = 1, win_h_ = 1;    // current size of the X window

@@ -35,7 +35,8 @@ inline int ToProgram(int screen, int scale) {
   const int q = screen / scale;
   return (screen % scale != 0 && screen < 0) ? q - 1 : q;
 }
-// The end of a span of the screen, rounding up: the last program pixel it touches.
+// The end of a span of the screen in program pixels, rounding up, so that
+// the span covers every page pixel it touches.
 inline int ToProgramEnd(int screen, int scale) {
   return -ToProgram(-screen, scale);
 }

@@ -190,8 +190,7 @@ void X11Window::set_title(const std::string& text) {
 RECT X11Window::outer_rect() {
   const int left = ToProgram(root_x_, scale_), top = ToProgram(root_y_, scale_);
   if (!titled_) {
-    return RECT{left, top, left + ToProgramEnd(win_w_, scale_),
-                top + ToProgramEnd(win_h_, scale_)};
+    return RECT{left, top, left + ToProgramEnd(win_w_, scale_), top + ToProgramEnd(win_h_, scale_)};
   }
   FrameMetrics fm = CurrentFrameMetrics();
   return RECT{left - fm.frame_x, top - fm.caption - fm.frame_y, left + client_w_ + fm.frame_x,
