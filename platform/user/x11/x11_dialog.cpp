@@ -45,14 +45,7 @@ class DialogFrame {
   // The size is set by the dialog (width_, height_) before run().
   explicit DialogFrame(Connection& c) : c_(c), dpy_(c.dpy), font_(c.dpy) {}
   virtual ~DialogFrame() {
-    XlibTeardownLock lock;
-    if (lock.exiting()) {
-      lock.keep(gc_);
-      return;
-    }
-    if (gc_) XFreeGC(dpy_, gc_);
-    if (win_) XDestroyWindow(dpy_, win_);
-    XSync(dpy_, False);
+    CloseDialogWindow(c_, win_, gc_);
   }
   DialogFrame(const DialogFrame&) = delete;
   DialogFrame& operator=(const DialogFrame&) = delete;
