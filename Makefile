@@ -54,17 +54,21 @@ test-tsan: deps
 	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L "threading|fuzz"
 
 # Every optional part left out (cmake/options.cmake): headless only, no
-# printing, no dialog programs, no sound. The whole library and every test
-# that needs none of the parts build with -Werror; the tests of the parts
-# a build may lack run (MINIMAL_TESTS: the build, dialog, save, drawing
-# and compatibility tests), the rest being the same code as in the full
-# build.
+# printing, no dialog programs, no sound. The library and every test that
+# needs none of the parts build with -Werror. What runs is what the parts'
+# absence changes (MINIMAL_TESTS): the library's foreign calls and package
+# files, the choice of backend, the dialogs, saving and printing, drawing
+# and the compatibility layer's own tests; the rest is the same code as in
+# the full build and is left to it (MINIMAL_SKIP: the slow checks of the
+# sources and the programs built through the installed package).
 MINIMAL_TESTS ?= ^(build|dialog|print|drawing|compat)\.
+MINIMAL_SKIP ?= ^(build\.(layering|graphics_module_loops|own_names)|compat\.Programs)(\.|$$)
 test-minimal: deps
 	cmake -S . -B $(BUILD)-minimal -DCMAKE_BUILD_TYPE=Release -DVEK_WERROR=ON -DVEK_BUILD_BENCH=OFF \
 	  -DVEK_X11=OFF -DVEK_PRINT=OFF -DVEK_DIALOG_PROGRAMS=OFF -DVEK_SOUND=OFF
 	cmake --build $(BUILD)-minimal -j $(JOBS)
-	cd $(BUILD)-minimal && ctest -j $(JOBS) --output-on-failure --timeout 600 -R "$(MINIMAL_TESTS)"
+	cd $(BUILD)-minimal && ctest -j $(JOBS) --output-on-failure --timeout 600 \
+	  -R "$(MINIMAL_TESTS)" -E "$(MINIMAL_SKIP)"
 
 # The timing-sensitive labels STRESS_RUNS times in a row on the release
 # build, beside stress-ng keeping every core busy: no test may depend on the
