@@ -231,6 +231,7 @@ class Zenity : public DesktopDialog {
 };
 
 TEST_F(Zenity, SaveReturnsTheTypedPathAndTheWindowPaintsMeanwhile) {
+  ASSERT_TRUE(KeepInKeymap(XK_eacute)) << "no spare key code";  // typed, never remapped
   dialogtest::ThreadWindow window;
   ASSERT_TRUE(window.paints(0x0000FF));
   auto answer = window.ask(SaveBitmap());
