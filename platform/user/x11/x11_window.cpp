@@ -70,8 +70,8 @@ bool X11Window::create(const NativeWindowRequest& request) {
   FrameMetrics fm = CurrentFrameMetrics();
   int x, y;
   if (titled_) {
-    x = ToScreen(request.x + fm.frame_x, scale_);
-    y = ToScreen(request.y + fm.caption + fm.frame_y, scale_);
+    x = ToScreen(ScreenAdd(request.x, fm.frame_x), scale_);
+    y = ToScreen(ScreenAdd(request.y, fm.caption + fm.frame_y), scale_);
   } else {
     offset_ = kOwnFrame * scale_;
     x = ToScreen(request.x, scale_);
@@ -188,13 +188,16 @@ void X11Window::set_title(const std::string& text) {
 }
 
 RECT X11Window::outer_rect() {
+  // The position may be one asked for near the integer limits, not yet
+  // corrected by the server: the sums wrap as the core's do.
   const int left = ToProgram(root_x_, scale_), top = ToProgram(root_y_, scale_);
   if (!titled_) {
-    return RECT{left, top, left + ToProgramEnd(win_w_, scale_), top + ToProgramEnd(win_h_, scale_)};
+    return RECT{left, top, ScreenAdd(left, ToProgramEnd(win_w_, scale_)),
+                ScreenAdd(top, ToProgramEnd(win_h_, scale_))};
   }
   FrameMetrics fm = CurrentFrameMetrics();
-  return RECT{left - fm.frame_x, top - fm.caption - fm.frame_y, left + client_w_ + fm.frame_x,
-              top + client_h_ + fm.frame_y};
+  return RECT{ScreenAdd(left, -fm.frame_x), ScreenAdd(top, -(fm.caption + fm.frame_y)),
+              ScreenAdd(left, client_w_ + fm.frame_x), ScreenAdd(top, client_h_ + fm.frame_y)};
 }
 
 void X11Window::show() {
