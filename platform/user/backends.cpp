@@ -12,13 +12,22 @@
 
 namespace platform {
 
+#if defined(__EMSCRIPTEN__)
+extern const BackendEntry kWebBackend;  // web/web_backend.cpp
+#else
 extern const BackendEntry kX11Backend;       // x11/x11_backend.cpp
 extern const BackendEntry kHeadlessBackend;  // headless/session.cpp
+#endif
 
 namespace {
 
-// In order of preference; the last one always starts.
+// In order of preference; the last one always starts. A page has only
+// its canvases.
+#if defined(__EMSCRIPTEN__)
+constexpr const BackendEntry* kTable[] = {&kWebBackend};
+#else
 constexpr const BackendEntry* kTable[] = {&kX11Backend, &kHeadlessBackend};
+#endif
 
 const BackendEntry* Named(const char* name) {
   for (const BackendEntry* entry : kTable)
