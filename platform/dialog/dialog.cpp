@@ -224,10 +224,6 @@ Outcome DesktopList(const std::vector<PrinterRow>& rows, int preselected, int* c
 
 }  // namespace
 
-std::string WrittenAs(const FileRequest& request, const std::string& chosen) {
-  return request.written_as ? request.written_as(chosen) : chosen;
-}
-
 bool RunBesideMessages(const std::function<void(int cancel_fd)>& job) {
   const int cancel_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (cancel_fd < 0) {

@@ -33,7 +33,9 @@ struct FileRequest {
 };
 
 // The file a save request will write for `chosen`.
-std::string WrittenAs(const FileRequest& request, const std::string& chosen);
+inline std::string WrittenAs(const FileRequest& request, const std::string& chosen) {
+  return request.written_as ? request.written_as(chosen) : chosen;
+}
 
 // Asks the user for a file. The chosen path (as the file system spells it,
 // absolute from a desktop dialog; no extension is added), or nothing when

@@ -12,7 +12,9 @@ if (typeof document !== 'undefined') {
     const windows = new Map();
     let focused = false;
 
+    // Once the program has ended, its code is not called again.
     function send(id, kind, a, x, y, buttons, modifiers) {
+      if (ABORT || runtimeExited) return;
       Module['_vek_web_input'](id, kind, a, x, y, buttons, modifiers);
     }
     function modifiers(e) {
