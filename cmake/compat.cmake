@@ -12,9 +12,10 @@ target_sources(vek PRIVATE $<TARGET_OBJECTS:vek_compat>)
 if(TARGET vek_shared)
   target_sources(vek_shared PRIVATE $<TARGET_OBJECTS:vek_compat>)
 endif()
-# dos.h's tone plays through libpulse-simple where it was found.
-if(PULSE_SIMPLE_FOUND)
-  target_compile_definitions(vek_compat PRIVATE VEK_HAVE_PULSE=1)
+# platform/build_config.h says which optional parts were built. dos.h's
+# tone plays through libpulse-simple when sound was chosen.
+target_include_directories(vek_compat PRIVATE ${CMAKE_BINARY_DIR}/layers/kernel)
+if(VEK_SOUND)
   target_link_libraries(vek_compat PRIVATE PkgConfig::PULSE_SIMPLE)
   target_link_libraries(vek PUBLIC "$<BUILD_INTERFACE:PkgConfig::PULSE_SIMPLE>"
     "$<INSTALL_INTERFACE:${PULSE_SIMPLE_LIBRARIES}>")

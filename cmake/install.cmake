@@ -32,13 +32,16 @@ install(FILES ${CMAKE_BINARY_DIR}/vekConfig.cmake ${CMAKE_BINARY_DIR}/vekConfigV
 
 # The foreign libraries: private to the shared library (a program using it
 # needs none of their headers or link flags), named for static linking.
-set(VEK_PC_REQUIRES "x11 xext freetype2 fontconfig libpng libjpeg")
-set(VEK_PC_LIBS "-lgif -luemf")
+set(VEK_PC_REQUIRES "freetype2 fontconfig libpng libjpeg")
+set(VEK_PC_LIBS "-lgif")
+if(VEK_X11)
+  string(APPEND VEK_PC_REQUIRES " x11 xext")
+endif()
 if(TARGET vek_print)
   string(APPEND VEK_PC_REQUIRES " cairo cairo-pdf")
   string(APPEND VEK_PC_LIBS " -lcups")
 endif()
-if(PULSE_SIMPLE_FOUND)
+if(VEK_SOUND)
   string(APPEND VEK_PC_REQUIRES " libpulse-simple")
 endif()
 

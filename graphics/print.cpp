@@ -1,8 +1,13 @@
 // Printing a block of a page on one sheet: the process-wide printer choice
 // and the print dialog, the title line, the picture scaled to a width in
 // inches with its height in proportion, one document "Windows VEK" a call.
-// The document is made while the page is locked and spooled after.
+// The document is made while the page is locked and spooled after. A build
+// without printing says so in the error box instead.
 // Depends on the hub, page_output.h, the dialog service and platform/print.
+#include "graphics/page_output.h"
+#include "platform/build_config.h"
+
+#if VEK_HAVE_PRINT
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -10,14 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "graphics/page_output.h"
-#include "platform/kernel/no_destructor.h"
 #include "platform/dialog/dialog.h"
+#include "platform/kernel/no_destructor.h"
 #include "platform/print/print.h"
+#endif
 
 using namespace platform;
 
 namespace vek {
+
+#if VEK_HAVE_PRINT
 namespace {
 
 // The printer chosen last, kept for the whole process so that the dialog
@@ -128,6 +135,13 @@ void PrintImage(HWND hwnd, const char* title, double widthInches, double leftInc
   PrintBlock(hwnd, *target, title, widthInches, leftInches, topInches, left, top, right, bottom,
              active);
 }
+
+#else
+void PrintImage(HWND hwnd, const char* title, double widthInches, double leftInches,
+                double topInches, int left, int top, int right, int bottom, bool active) {
+  ShowErrorBox("printing is not available in this build");
+}
+#endif
 
 }  // namespace vek
 

@@ -1,11 +1,12 @@
 // The tone player behind sound() and nosound(): one thread that writes a
 // square wave to the desktop's sound server (PulseAudio, or PipeWire's
 // PulseAudio service) through libpulse-simple while a frequency is set.
-// Built without the client library (VEK_HAVE_PULSE unset), every tone is
+// Built without sound (VEK_HAVE_SOUND 0), every tone is
 // silent. Depends on tone.h, the standard library and libpulse-simple.
 #include "compat/src/tone.h"
+#include "platform/build_config.h"
 
-#if VEK_HAVE_PULSE
+#if VEK_HAVE_SOUND
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
@@ -18,7 +19,7 @@
 
 namespace vek::compat {
 
-#if VEK_HAVE_PULSE
+#if VEK_HAVE_SOUND
 namespace {
 
 constexpr std::uint32_t kRate = 44100;

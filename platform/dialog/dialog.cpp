@@ -1,8 +1,9 @@
-// The dialog service: which way a dialog is asked (a desktop program, our
-// own X11 dialog, or a scripted answer without a screen), and the modal
-// wait that keeps the caller's windows painting while it is open.
-// Depends on the window services (backend query, modal wait, scripted
-// answers) and the other files of this folder.
+// The dialog service: which way a dialog is asked (a desktop program, the
+// backend's own dialog, or a scripted answer without either), chosen from
+// what the backend offers, and the modal wait that keeps the caller's
+// windows painting while it is open.
+// Depends on the window services (backend, modal wait, scripted answers),
+// the build's choices and the other files of this folder.
 #include <sys/eventfd.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -14,7 +15,9 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/build_config.h"
 #include "platform/dialog/dialog_internal.h"
+#include "platform/user/backend.h"
 #include "platform/user/dialog_answers.h"
 #include "platform/user/modal.h"
 
@@ -133,15 +136,21 @@ Outcome RunDialogProgram(const Program& program, const std::string& path,
   return outcome;
 }
 
-// Asks through the first way that works: zenity, kdialog, our own dialog.
+// Asks through the first way that works: zenity, kdialog (where the
+// backend lets their windows show and the build runs them), the backend's
+// own dialog. kNoDisplay when there is none of these: the caller then
+// takes a scripted answer.
 template <typename ArgsOf, typename Own>
-Outcome AskOnDesktop(ArgsOf args_of, Own own, std::string* answer) {
-  for (const Program& program : kPrograms) {
-    const std::string path = FindProgram(program.name);
-    if (path.empty()) continue;
-    const Outcome outcome = RunDialogProgram(program, path, args_of(program), answer);
-    if (outcome != Outcome::kFailed) return outcome;
+Outcome AskOnDesktop(bool own_dialog, ArgsOf args_of, Own own, std::string* answer) {
+  if (VEK_HAVE_DIALOG_PROGRAMS && ActiveBackend().capabilities().dialog_programs) {
+    for (const Program& program : kPrograms) {
+      const std::string path = FindProgram(program.name);
+      if (path.empty()) continue;
+      const Outcome outcome = RunDialogProgram(program, path, args_of(program), answer);
+      if (outcome != Outcome::kFailed) return outcome;
+    }
   }
+  if (!own_dialog) return Outcome::kNoDisplay;
   Outcome outcome = Outcome::kFailed;
   if (!RunBesideMessages([&](int cancel_fd) { outcome = own(cancel_fd); })) {
     return Outcome::kCancelled;
@@ -185,9 +194,10 @@ Outcome DesktopFile(const FileRequest& request, std::string* path) {
     };
     auto own = [&](int cancel_fd) {
       answered = nullptr;
-      return OwnFileDialog(request, cancel_fd, path);
+      return ActiveBackend().file_dialog(request, cancel_fd, path);
     };
-    const Outcome outcome = AskOnDesktop(args_of, own, path);
+    const bool own_dialog = ActiveBackend().capabilities().file_dialogs;
+    const Outcome outcome = AskOnDesktop(own_dialog, args_of, own, path);
     if (outcome != Outcome::kChosen || answered == nullptr ||
         MayReplace(*answered, program_path, request, *path)) {
       return outcome;
@@ -207,9 +217,10 @@ Outcome DesktopList(const std::vector<PrinterRow>& rows, int preselected, int* c
   for (const PrinterRow& row : rows) labels.push_back(RowLabel(row));
   auto own = [&](int cancel_fd) {
     own_ran = true;
-    return OwnListDialog(title, kPrintPrompt, labels, preselected, cancel_fd, chosen);
+    return ActiveBackend().list_dialog(title, kPrintPrompt, labels, preselected, cancel_fd, chosen);
   };
-  Outcome outcome = AskOnDesktop(args_of, own, &answer);
+  const bool own_dialog = ActiveBackend().capabilities().list_dialogs;
+  Outcome outcome = AskOnDesktop(own_dialog, args_of, own, &answer);
   if (outcome != Outcome::kChosen || own_ran) return outcome;
   // The programs print the row's index.
   char* end = nullptr;
@@ -248,49 +259,45 @@ bool RunBesideMessages(const std::function<void(int cancel_fd)>& job) {
 }
 
 std::optional<std::string> AskFile(const FileRequest& request) {
-  if (!HeadlessBackendInUse()) {
-    std::string path;
-    switch (DesktopFile(request, &path)) {
-      case Outcome::kChosen:
-        return path;
-      case Outcome::kCancelled:
-        return std::nullopt;
-      case Outcome::kFailed:
-        Say("no file dialog could be shown; it is cancelled");
-        return std::nullopt;
-      case Outcome::kNoDisplay:
-        break;  // as without a screen
-    }
+  std::string path;
+  switch (DesktopFile(request, &path)) {
+    case Outcome::kChosen:
+      return path;
+    case Outcome::kCancelled:
+      return std::nullopt;
+    case Outcome::kFailed:
+      Say("no file dialog could be shown; it is cancelled");
+      return std::nullopt;
+    case Outcome::kNoDisplay:
+      break;  // as without a screen
   }
   return AnswerFile(request);
 }
 
 std::optional<PrintChoice> AskPrinter(const std::vector<PrinterRow>& printers,
                                       const std::string& preselected) {
-  if (!HeadlessBackendInUse()) {
-    std::vector<PrinterRow> rows = printers;
-    rows.push_back({kSaveAsPdf, ""});
-    const auto it = std::find_if(printers.begin(), printers.end(),
-                                 [&](const PrinterRow& row) { return row.name == preselected; });
-    const int selected = it != printers.end() ? static_cast<int>(it - printers.begin()) : 0;
-    int chosen = -1;
-    switch (DesktopList(rows, selected, &chosen)) {
-      case Outcome::kChosen: {
-        if (chosen < static_cast<int>(printers.size())) {
-          return PrintChoice{printers[chosen].name, ""};
-        }
-        std::optional<std::string> path = AskFile(PdfRequest());
-        if (!path) return std::nullopt;
-        return PrintChoice{"", PdfName(*path)};
+  std::vector<PrinterRow> rows = printers;
+  rows.push_back({kSaveAsPdf, ""});
+  const auto it = std::find_if(printers.begin(), printers.end(),
+                               [&](const PrinterRow& row) { return row.name == preselected; });
+  const int selected = it != printers.end() ? static_cast<int>(it - printers.begin()) : 0;
+  int chosen = -1;
+  switch (DesktopList(rows, selected, &chosen)) {
+    case Outcome::kChosen: {
+      if (chosen < static_cast<int>(printers.size())) {
+        return PrintChoice{printers[chosen].name, ""};
       }
-      case Outcome::kCancelled:
-        return std::nullopt;
-      case Outcome::kFailed:
-        Say("no print dialog could be shown; it is cancelled");
-        return std::nullopt;
-      case Outcome::kNoDisplay:
-        break;
+      std::optional<std::string> path = AskFile(PdfRequest());
+      if (!path) return std::nullopt;
+      return PrintChoice{"", PdfName(*path)};
     }
+    case Outcome::kCancelled:
+      return std::nullopt;
+    case Outcome::kFailed:
+      Say("no print dialog could be shown; it is cancelled");
+      return std::nullopt;
+    case Outcome::kNoDisplay:
+      break;  // as without a screen
   }
   return AnswerPrinter(printers);
 }

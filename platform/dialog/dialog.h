@@ -1,41 +1,19 @@
 // The file and print dialogs: the desktop's own dialog program (zenity, else
-// kdialog), else a small dialog of our own on X11; headless, answers come
-// from script steps and the testing interface, and with none waiting the
-// dialog is cancelled with one line on stderr. Depends on platform/user.
+// kdialog) where the backend allows them, else the backend's own dialog;
+// without either, answers come from script steps and the testing interface,
+// and with none waiting the dialog is cancelled with one line on stderr.
+// The request (FileRequest, FileFilter) is platform/user/dialog_request.h.
+// Depends on platform/user.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/user/dialog_request.h"
 
 namespace platform::dialog {
-
-struct FileFilter {
-  std::string description;            // "Bitmap files (*.bmp)"
-  std::vector<std::string> patterns;  // {"*.BMP"}: matched without regard to letter case
-};
-
-enum class FileMode { Open, Save };
-
-struct FileRequest {
-  FileMode mode = FileMode::Open;
-  std::string title;  // UTF-8; empty: "Open" or "Save As"
-  std::vector<FileFilter> filters;
-  bool must_exist = false;         // open: the file must exist
-  bool confirm_overwrite = false;  // save: ask before replacing a file
-  // The file the caller will write for a chosen name, when it is not the
-  // name itself (an extension added): the overwrite question is about that
-  // file. Unset: the chosen name.
-  std::function<std::string(const std::string&)> written_as;
-};
-
-// The file a save request will write for `chosen`.
-inline std::string WrittenAs(const FileRequest& request, const std::string& chosen) {
-  return request.written_as ? request.written_as(chosen) : chosen;
-}
 
 // Asks the user for a file. The chosen path (as the file system spells it,
 // absolute from a desktop dialog; no extension is added), or nothing when

@@ -1,6 +1,6 @@
-// Shared by the files of the dialog service: how a dialog ended, running a
-// job beside the caller's messages, the desktop's dialog programs (their
-// arguments and a run of one), and our own X11 dialogs.
+// Shared by the files of the dialog service: running a job beside the
+// caller's messages, and the desktop's dialog programs (their arguments and
+// a run of one). How a dialog ended (Outcome) is platform/user/dialog_request.h.
 // Depends on dialog.h and the standard library; no window-system header.
 #pragma once
 
@@ -11,13 +11,6 @@
 #include "platform/dialog/dialog.h"
 
 namespace platform::dialog {
-
-enum class Outcome {
-  kChosen,     // the user chose; the answer is set
-  kCancelled,  // the user cancelled (or the wait was abandoned)
-  kNoDisplay,  // no dialog could be shown: no X server answers
-  kFailed,     // this way of asking failed; another may work
-};
 
 // Runs `job` on a thread of its own while the calling thread keeps handling
 // its messages. `job` gets a descriptor that becomes readable when the
@@ -33,8 +26,6 @@ std::string FindProgram(const std::string& name);
 // Filter patterns as a case-sensitive matcher needs them: each in lower and
 // upper case ("*.BMP" gives "*.bmp" and "*.BMP").
 std::vector<std::string> BothCases(const std::vector<std::string>& patterns);
-
-std::string FileTitle(const FileRequest& request);  // "Open", "Save As" or the request's
 
 // Arguments after the program's own path (argv[1...]).
 std::vector<std::string> ZenityFileArgs(const FileRequest& request);
@@ -64,12 +55,5 @@ ProgramRun RunProgram(const std::string& path, const std::vector<std::string>& a
 // How a run of zenity or kdialog ended, and its answer (stdout's one line).
 Outcome ZenityOutcome(const ProgramRun& run, std::string* answer);
 Outcome KdialogOutcome(const ProgramRun& run, std::string* answer);
-
-// ---- Our own dialogs on X11 (x11/x11_dialog.cpp) -----------------------------------
-// Modal; end when chosen, cancelled, or when `cancel_fd` becomes readable.
-Outcome OwnFileDialog(const FileRequest& request, int cancel_fd, std::string* path);
-Outcome OwnListDialog(const std::string& title, const std::string& prompt,
-                      const std::vector<std::string>& items, int preselected, int cancel_fd,
-                      int* chosen);
 
 }  // namespace platform::dialog

@@ -154,11 +154,6 @@ std::vector<std::string> BothCases(const std::vector<std::string>& patterns) {
   return out;
 }
 
-std::string FileTitle(const FileRequest& request) {
-  if (!request.title.empty()) return request.title;
-  return request.mode == FileMode::Save ? "Save As" : "Open";
-}
-
 std::vector<std::string> ZenityFileArgs(const FileRequest& request) {
   std::vector<std::string> args{"--file-selection", "--title=" + FileTitle(request)};
   if (request.mode == FileMode::Save) {

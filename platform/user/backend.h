@@ -1,7 +1,8 @@
 // The backend interface: what the window services need from a window system.
 // The core (platform/user/*.cpp) keeps classes, windows, queues, update
 // regions and painting; a backend makes native windows, shows pixels, and
-// turns native events into messages. Backends: headless/ and x11/.
+// turns native events into messages. Backends: headless/ and x11/; which
+// of them a build has is decided when it is configured.
 // Depends on platform/user/user.h. No window-system header appears here.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/pixel_view.h"
+#include "platform/user/dialog_request.h"
 #include "platform/user/user.h"
 
 namespace platform {
@@ -61,15 +63,42 @@ class ThreadLink {
   virtual void wake() = 0;
 };
 
+// What a backend offers besides windows. The core and the dialog service
+// ask by these flags, never by the backend's name.
+struct BackendCaps {
+  // Windows stand where they are asked to on a screen shared with other
+  // programs. Without: every window's outer corner is (0, 0), whatever
+  // position was asked for.
+  bool screen_coordinates = false;
+  bool file_dialogs = false;     // file_dialog() shows a dialog of its own
+  bool list_dialogs = false;     // list_dialog() shows a dialog of its own
+  bool message_boxes = false;    // message_box() shows a window (else a line on stderr)
+  bool dialog_programs = false;  // the desktop's dialog programs can show theirs here
+};
+
 class Backend {
  public:
   virtual ~Backend() = default;
   virtual const char* name() const = 0;
+  virtual BackendCaps capabilities() const = 0;
   // On a window thread, before its first window. Null when unavailable.
   virtual std::unique_ptr<ThreadLink> connect() = 0;
   virtual int metric(int index) = 0;  // GetSystemMetrics
-  // Modal; returns once dismissed. No owner window.
-  virtual void message_box(const char* text, const char* caption) = 0;
+  // With `message_boxes`: modal, returns once dismissed; no owner window.
+  virtual void message_box(const char* text, const char* caption) {}
+  // With `file_dialogs` / `list_dialogs`: the backend's own dialogs, modal
+  // for the calling thread (a thread of the dialog service's own, beside the
+  // caller's message loop). They end when chosen, cancelled, or when
+  // `cancel_fd` becomes readable; kNoDisplay when no screen answers.
+  virtual dialog::Outcome file_dialog(const dialog::FileRequest& request, int cancel_fd,
+                                      std::string* path) {
+    return dialog::Outcome::kNoDisplay;
+  }
+  virtual dialog::Outcome list_dialog(const std::string& title, const std::string& prompt,
+                                      const std::vector<std::string>& items, int preselected,
+                                      int cancel_fd, int* chosen) {
+    return dialog::Outcome::kNoDisplay;
+  }
 };
 
 // ---- The table of backends (backends.cpp) ------------------------------------
@@ -85,8 +114,19 @@ struct BackendEntry {
 
 // Chosen once per process from the table: VEK_BACKEND=<name> if set;
 // otherwise the first that starts (X11 when DISPLAY is set and the server
-// answers), else the last (headless), saying so once on stderr.
+// answers), else the last (headless), saying so once on stderr. The table
+// holds the backends this build has (platform/build_config.h).
 Backend& ActiveBackend();
+
+// Installs `backend` as the process's backend in place of the table's
+// choice (tests, and backends made outside this library). False, with
+// `backend` dropped, when the backend was chosen already: windows or
+// queries have used it.
+bool UseBackend(std::unique_ptr<Backend> backend);
+
+// What a message box says on stderr where the backend shows none:
+// "caption: text" in UTF-8.
+void WriteMessageLine(const char* text, const char* caption);
 
 // ---- Services of the core for backends ------------------------------------
 // Queues an input message on the calling thread's queue (the window's own
@@ -102,5 +142,12 @@ struct MenuItem {
 std::vector<MenuItem> SystemMenuItems(HWND hwnd);
 // The window's title as given (Windows-1252).
 std::string WindowTitle(HWND hwnd);
+
+// Screen coordinates add as the platform's 32-bit integers do: a window
+// placed near the integer limits gets a frame that wraps around, never an
+// undefined sum.
+inline int ScreenAdd(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
 
 }  // namespace platform

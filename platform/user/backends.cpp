@@ -1,33 +1,44 @@
-// The table of backends and the choice among them, made once per process.
-// Depends on backend.h; the backends themselves are known only by the table
-// entries they define.
+// The table of backends and the choice among them, made once per process
+// (or a backend installed by UseBackend before that).
+// Depends on backend.h and the build's choices; the backends themselves are
+// known only by the table entries they define.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
+#include "platform/build_config.h"
+#include "platform/gdi/font/code_page.h"
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/backend.h"
 
 namespace platform {
 
-#if defined(__EMSCRIPTEN__)
+#if VEK_HAVE_WEB
 extern const BackendEntry kWebBackend;  // web/web_backend.cpp
 #else
-extern const BackendEntry kX11Backend;       // x11/x11_backend.cpp
+#if VEK_HAVE_X11
+extern const BackendEntry kX11Backend;  // x11/x11_backend.cpp
+#endif
 extern const BackendEntry kHeadlessBackend;  // headless/session.cpp
 #endif
 
 namespace {
 
-// In order of preference; the last one always starts. A page has only
-// its canvases.
-#if defined(__EMSCRIPTEN__)
-constexpr const BackendEntry* kTable[] = {&kWebBackend};
+// The backends this build has, in order of preference; the last one always
+// starts. A page has only its canvases.
+constexpr const BackendEntry* kTable[] = {
+#if VEK_HAVE_WEB
+    &kWebBackend,
 #else
-constexpr const BackendEntry* kTable[] = {&kX11Backend, &kHeadlessBackend};
+#if VEK_HAVE_X11
+    &kX11Backend,
 #endif
+    &kHeadlessBackend,
+#endif
+};
 
 const BackendEntry* Named(const char* name) {
   for (const BackendEntry* entry : kTable)
@@ -71,11 +82,37 @@ std::unique_ptr<Backend> Choose() {
   return fallback.create();
 }
 
+struct Chosen {
+  std::once_flag once;
+  std::unique_ptr<Backend> backend;
+};
+Chosen& TheBackend() {
+  static NoDestructor<Chosen> chosen;  // used by window threads at exit
+  return *chosen;
+}
+
 }  // namespace
 
 Backend& ActiveBackend() {
-  static NoDestructor<std::unique_ptr<Backend>> chosen(Choose());
-  return **chosen;
+  Chosen& c = TheBackend();
+  std::call_once(c.once, [&] { c.backend = Choose(); });
+  return *c.backend;
+}
+
+bool UseBackend(std::unique_ptr<Backend> backend) {
+  Chosen& c = TheBackend();
+  bool used = false;
+  std::call_once(c.once, [&] {
+    c.backend = std::move(backend);
+    used = true;
+  });
+  return used;
+}
+
+void WriteMessageLine(const char* text, const char* caption) {
+  // A terminal reads UTF-8, whichever way the program wrote its text.
+  std::fprintf(stderr, "%s: %s\n", TextToUtf8(caption).c_str(), TextToUtf8(text).c_str());
+  std::fflush(stderr);
 }
 
 }  // namespace platform

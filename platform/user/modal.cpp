@@ -1,11 +1,10 @@
-// The backend query and the modal wait of modal.h. A wake is a message of
+// The modal wait of modal.h. A wake is a message of
 // its own kind (WM_NULL without a window, marked), so that a thread blocked
 // in GetMessageA returns from it; marks left over when a wait ends are
 // taken out of the queue again. Depends on the window-services core.
 #include "platform/user/modal.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/user/core.h"
 
@@ -24,10 +23,6 @@ void DropWakes(ThreadQueue& q) {
 }
 
 }  // namespace
-
-bool HeadlessBackendInUse() {
-  return std::strcmp(ActiveBackend().name(), "headless") == 0;
-}
 
 void ModalWaker::wake() const {
   std::shared_ptr<ThreadQueue> q = queue_.lock();

@@ -1,6 +1,6 @@
-// What a modal dialog needs of the window services: which backend the
-// process draws with, and a wait that keeps the calling thread's windows
-// painting (its messages are handled meanwhile). Depends on platform/user.
+// What a modal dialog needs of the window services: a wait that keeps the
+// calling thread's windows painting (its messages are handled meanwhile).
+// Depends on platform/user.
 #pragma once
 
 #include <functional>
@@ -9,10 +9,6 @@
 namespace platform {
 
 struct ThreadQueue;
-
-// True when the process draws off-screen: the headless backend was chosen
-// (choosing it now if no window has been made yet).
-bool HeadlessBackendInUse();
 
 // Makes a thread that waits in ModalWait look at its condition again. Any
 // thread may call wake(), also after the wait has ended.

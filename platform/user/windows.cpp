@@ -40,13 +40,6 @@ bool IsOwner(const Window* w) {
   return w->queue.get() == &CurrentQueue();
 }
 
-// Screen coordinates wrap around as the platform's 32-bit integers do: a
-// window placed near the integer limits gets a frame that wraps, never an
-// undefined sum.
-int WrapAdd(int a, int b) {
-  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
-}
-
 }  // namespace
 
 // ---- Classes ------------------------------------------------------------------
@@ -98,6 +91,8 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   }
   ThreadLink* link = CurrentLink();
   if (link == nullptr) return nullptr;
+  // Without a screen to place it on, a window stands at the origin.
+  if (!ActiveBackend().capabilities().screen_coordinates) x = y = 0;
 
   auto owned = std::make_shared<Window>();
   Window* w = owned.get();
@@ -111,7 +106,7 @@ HWND CreateWindowExA(DWORD ex_style, const char* class_name, const char* title, 
   w->caption = (style & WS_CAPTION) == WS_CAPTION ? GetSystemMetrics(SM_CYCAPTION) : 0;
   w->client_width = std::max(0, width - 2 * w->frame_x);
   w->client_height = std::max(0, height - 2 * w->frame_y - w->caption);
-  w->outer = RECT{x, y, WrapAdd(x, width), WrapAdd(y, height)};
+  w->outer = RECT{x, y, ScreenAdd(x, width), ScreenAdd(y, height)};
   {
     std::lock_guard<std::mutex> hold(r.lock);
     r.windows.emplace(w, std::move(owned));
@@ -244,7 +239,7 @@ BOOL UpdateWindow(HWND hwnd) {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
   std::shared_ptr<Window> keep = FindWindow(hwnd);
   if (keep == nullptr || rect == nullptr || !hwnd->alive) return FALSE;
-  if (IsOwner(hwnd) && hwnd->native) {
+  if (IsOwner(hwnd) && hwnd->native && ActiveBackend().capabilities().screen_coordinates) {
     *rect = hwnd->native->outer_rect();
   } else {
     *rect = hwnd->outer;
@@ -293,7 +288,12 @@ std::string WindowTitle(HWND hwnd) {
 // ---- Message boxes, metrics, cursors --------------------------------------------------
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
-  ActiveBackend().message_box(text ? text : "", caption ? caption : "Error");
+  Backend& backend = ActiveBackend();
+  if (backend.capabilities().message_boxes) {
+    backend.message_box(text ? text : "", caption ? caption : "Error");
+  } else {
+    WriteMessageLine(text ? text : "", caption ? caption : "Error");
+  }
   return IDOK;
 }
 

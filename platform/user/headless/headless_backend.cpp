@@ -6,12 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <new>
 #include <vector>
 
-#include "platform/gdi/font/code_page.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/frame_metrics.h"
 #include "platform/user/headless/headless.h"
@@ -27,12 +25,6 @@ constexpr int kDoubleClick = 4;
 
 std::atomic<HeadlessObserver*> observer{nullptr};
 
-// Screen coordinates wrap around as 32-bit integers do (a window placed near
-// the integer limits), never as undefined sums.
-int WrapAdd(int a, int b) {
-  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
-}
-
 class HeadlessWindow : public NativeWindow {
  public:
   HeadlessWindow(const NativeWindowRequest& request, std::vector<std::uint32_t> screen)
@@ -41,8 +33,8 @@ class HeadlessWindow : public NativeWindow {
         height_(request.client_height),
         screen_(std::move(screen)) {
     const int caption = (request.style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
-    outer_ = RECT{request.x, request.y, WrapAdd(request.x, width_ + 2 * kDialogFrame),
-                  WrapAdd(request.y, height_ + caption + 2 * kDialogFrame)};
+    outer_ = RECT{request.x, request.y, ScreenAdd(request.x, width_ + 2 * kDialogFrame),
+                  ScreenAdd(request.y, height_ + caption + 2 * kDialogFrame)};
   }
   ~HeadlessWindow() override {
     if (HeadlessObserver* o = observer.load()) o->on_destroy(hwnd_);
@@ -129,6 +121,13 @@ class HeadlessLink : public ThreadLink {
 class HeadlessBackend : public Backend {
  public:
   const char* name() const override { return "headless"; }
+  // A screen of its own, without dialogs: they take scripted answers, and
+  // message boxes are lines on stderr.
+  BackendCaps capabilities() const override {
+    BackendCaps caps;
+    caps.screen_coordinates = true;
+    return caps;
+  }
   std::unique_ptr<ThreadLink> connect() override { return std::make_unique<HeadlessLink>(); }
   int metric(int index) override {
     switch (index) {
@@ -150,11 +149,6 @@ class HeadlessBackend : public Backend {
       default:
         return 0;
     }
-  }
-  void message_box(const char* text, const char* caption) override {
-    // A terminal reads UTF-8, whichever way the program wrote its text.
-    std::fprintf(stderr, "%s: %s\n", TextToUtf8(caption).c_str(), TextToUtf8(text).c_str());
-    std::fflush(stderr);
   }
 };
 

@@ -185,6 +185,12 @@ class WebBackend : public Backend {
       : screen_width_(MAIN_THREAD_EM_ASM_INT({ return Module.vekPage.screenWidth(); })),
         screen_height_(MAIN_THREAD_EM_ASM_INT({ return Module.vekPage.screenHeight(); })) {}
   const char* name() const override { return "web"; }
+  // Windows are canvases in the page's flow: no screen to place them on.
+  BackendCaps capabilities() const override {
+    BackendCaps caps;
+    caps.message_boxes = true;
+    return caps;
+  }
   std::unique_ptr<ThreadLink> connect() override { return std::make_unique<WebLink>(); }
   int metric(int index) override {
     switch (index) {

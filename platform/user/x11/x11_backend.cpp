@@ -1,6 +1,7 @@
 // The X11 backend object: process-wide Xlib set-up (threads, error handlers,
 // input-method modifiers), the system metrics measured from the display and
-// its window manager, message boxes, and a connection per window thread.
+// its window manager, message boxes and dialogs, and a connection per
+// window thread.
 // Depends on Xlib and the other files of platform/user/x11.
 #include <X11/Xatom.h>
 #include <pthread.h>
@@ -9,7 +10,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -135,6 +135,15 @@ class X11Backend : public Backend {
  public:
   explicit X11Backend(std::shared_ptr<Connection> keep) : keep_(std::move(keep)) {}
   const char* name() const override { return "x11"; }
+  BackendCaps capabilities() const override {
+    BackendCaps caps;
+    caps.screen_coordinates = true;
+    caps.file_dialogs = true;
+    caps.list_dialogs = true;
+    caps.message_boxes = true;
+    caps.dialog_programs = true;
+    return caps;
+  }
 
   std::unique_ptr<ThreadLink> connect() override {
     // A write to a server that has gone raises SIGPIPE in the writing
@@ -185,10 +194,18 @@ class X11Backend : public Backend {
   }
 
   void message_box(const char* text, const char* caption) override {
-    if (!ShowMessageBox(text, caption)) {
-      // No screen to show it on: the text must not be lost.
-      std::fprintf(stderr, "%s: %s\n", caption ? caption : "Error", text ? text : "");
-    }
+    // No screen to show it on: the text must not be lost.
+    if (!ShowMessageBox(text, caption)) WriteMessageLine(text, caption);
+  }
+
+  dialog::Outcome file_dialog(const dialog::FileRequest& request, int cancel_fd,
+                              std::string* path) override {
+    return OwnFileDialog(request, cancel_fd, path);
+  }
+  dialog::Outcome list_dialog(const std::string& title, const std::string& prompt,
+                              const std::vector<std::string>& items, int preselected,
+                              int cancel_fd, int* chosen) override {
+    return OwnListDialog(title, prompt, items, preselected, cancel_fd, chosen);
   }
 
  private:

@@ -174,7 +174,7 @@ bool X11Window::on_key(XKeyEvent& e, bool press) {
   // manager leaves that to us.
   if (titled_ && (ks == XK_Menu || (ks == XK_F10 && (e.state & ShiftMask) && !alt) ||
                   (alt && ks == XK_space))) {
-    link_.open_menu(this, root_x_ + offset_, root_y_ + offset_);
+    link_.open_menu(this, ScreenAdd(root_x_, offset_), ScreenAdd(root_y_, offset_));
     return false;
   }
   if (alt) {

@@ -303,4 +303,14 @@ class PopupMenu {
 // window could be shown.
 bool ShowMessageBox(const char* text, const char* caption);
 
+// ---- Our own file and list dialogs (x11_dialog.cpp) ----------------------------------
+// Modal on the calling thread, on a connection of its own; they end when
+// chosen, cancelled, or when `cancel_fd` becomes readable. kNoDisplay when
+// no server answers.
+dialog::Outcome OwnFileDialog(const dialog::FileRequest& request, int cancel_fd,
+                              std::string* path);
+dialog::Outcome OwnListDialog(const std::string& title, const std::string& prompt,
+                              const std::vector<std::string>& items, int preselected,
+                              int cancel_fd, int* chosen);
+
 }  // namespace platform::x11

@@ -3,23 +3,20 @@
 // one. It has no owner window, asks to stay on top, and returns once it is
 // dismissed (Enter, Escape, Space, a click on OK, or its close box).
 // Depends on Xlib and the other files of platform/user/x11.
-#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <sstream>
 
-#include "platform/user/x11/x11_internal.h"
+#include "platform/user/x11/x11_dialog_frame.h"
 
 namespace platform::x11 {
 
 namespace {
 
-constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080, kDark = 0x404040,
-                        kText = 0x000000, kIconRed = 0xD42020;
-constexpr int kMargin = 12, kIcon = 32, kButtonW = 75, kButtonH = 23, kMaxTextWidth = 480;
+constexpr std::uint32_t kIconRed = 0xD42020;
+constexpr int kIcon = 32, kMaxTextWidth = 480;
 
 // Splits the text at line breaks and wraps lines wider than `max_width`
 // at spaces (a single long word stays whole).
@@ -95,76 +92,8 @@ class MessageBox {
 
  private:
   void create(const std::string& caption) {
-    int sw = DisplayWidth(dpy_, c_.screen), sh = DisplayHeight(dpy_, c_.screen);
-    int x = std::max(0, (sw - width_) / 2), y = std::max(0, (sh - height_) / 2);
-    XSetWindowAttributes attrs{};
-    attrs.background_pixel = c_.Pixel(kFace);
-    attrs.event_mask =
-        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-    win_ = XCreateWindow(dpy_, c_.root, x, y, width_, height_, 0, CopyFromParent, InputOutput,
-                         CopyFromParent, CWBackPixel | CWEventMask, &attrs);
-    XSizeHints* size = XAllocSizeHints();
-    size->flags = USPosition | PPosition | PMinSize | PMaxSize;
-    size->x = x;
-    size->y = y;
-    size->min_width = size->max_width = width_;
-    size->min_height = size->max_height = height_;
-    XWMHints* wm = XAllocWMHints();
-    wm->flags = InputHint | StateHint;
-    wm->input = True;
-    wm->initial_state = NormalState;
-    XSetWMProperties(dpy_, win_, nullptr, nullptr, nullptr, 0, size, wm, nullptr);
-    XFree(size);
-    XFree(wm);
-
-    const std::u32string chars = ReadText(caption);
-    std::string utf8 = EncodeUtf8(chars);
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_name, c_.atoms.utf8_string, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(utf8.data()),
-                    static_cast<int>(utf8.size()));
-    std::string latin;
-    for (char32_t ch : chars) {
-      latin += ch < 0x80 || (ch >= 0xA0 && ch <= 0xFF) ? static_cast<char>(ch) : '?';
-    }
-    XStoreName(dpy_, win_, latin.c_str());
-    long pid = static_cast<long>(::getpid());
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&pid), 1);
-    Atom protocols[] = {c_.atoms.wm_delete_window};
-    XSetWMProtocols(dpy_, win_, protocols, 1);
-    Atom type = c_.atoms.net_wm_window_type_dialog;
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
-    Atom above = c_.atoms.net_wm_state_above;
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&above), 1);
+    win_ = OpenDialogWindow(c_, width_, height_, ReadText(caption));
     gc_ = XCreateGC(dpy_, win_, 0, nullptr);
-    XMapRaised(dpy_, win_);
-    // Wait (bounded) for the map, so that the focus request finds a viewable window.
-    const std::int64_t deadline = MonotonicMs() + 2000;
-    XEvent ev;
-    auto is_map = [](Display*, XEvent* e, XPointer w) -> Bool {
-      return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w);
-    };
-    while (!c_.dead && MonotonicMs() < deadline &&
-           !XCheckIfEvent(dpy_, &ev, is_map, reinterpret_cast<XPointer>(&win_))) {
-      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-      ::poll(&fd, 1, 50);
-    }
-    if (c_.dead) return;
-    if (c_.WmRunning()) {
-      XEvent req{};
-      req.xclient.type = ClientMessage;
-      req.xclient.window = win_;
-      req.xclient.message_type = c_.atoms.net_active_window;
-      req.xclient.format = 32;
-      req.xclient.data.l[0] = 1;  // from an application
-      XSendEvent(dpy_, c_.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &req);
-    } else {
-      ErrorTrap trap(dpy_);
-      XSetInputFocus(dpy_, win_, RevertToPointerRoot, CurrentTime);
-      trap.finish();
-    }
   }
 
   bool in_button(int x, int y) const {
@@ -205,8 +134,7 @@ class MessageBox {
   }
 
   void fill(std::uint32_t rgb, int x, int y, int w, int h) {
-    XSetForeground(dpy_, gc_, c_.Pixel(rgb));
-    XFillRectangle(dpy_, win_, gc_, x, y, w, h);
+    FillBox(c_, win_, gc_, rgb, x, y, w, h);
   }
 
   void paint() {
@@ -228,18 +156,7 @@ class MessageBox {
                  lines_[i]);
     }
 
-    // The OK button, raised or pressed in.
-    int bx = button_.left, by = button_.top, bw = kButtonW, bh = kButtonH;
-    fill(kDark, bx, by, bw, bh);
-    fill(pressed_ ? kShadow : kLight, bx, by, bw - 1, bh - 1);
-    fill(kShadow, bx + 1, by + 1, bw - 2, bh - 2);
-    fill(pressed_ ? kShadow : kLight, bx + 1, by + 1, bw - 3, bh - 3);
-    fill(kFace, bx + 2, by + 2, bw - 4, bh - 4);
-    std::string ok = "OK";
-    int shift = pressed_ ? 1 : 0;
-    XSetForeground(dpy_, gc_, c_.Pixel(kText));
-    font_.draw(win_, gc_, bx + (bw - font_.width(ok)) / 2 + shift,
-               by + (bh + font_.ascent() - font_.descent()) / 2 + shift, ok);
+    DrawButton(c_, win_, gc_, font_, button_, "OK", pressed_);
     XFlush(dpy_);
   }
 

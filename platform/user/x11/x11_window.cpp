@@ -66,8 +66,8 @@ bool X11Window::create(const NativeWindowRequest& request) {
   FrameMetrics fm = CurrentFrameMetrics();
   int x, y;
   if (titled_) {
-    x = request.x + fm.frame_x;
-    y = request.y + fm.caption + fm.frame_y;
+    x = ScreenAdd(request.x, fm.frame_x);
+    y = ScreenAdd(request.y, fm.caption + fm.frame_y);
   } else {
     offset_ = kOwnFrame;
     x = request.x;
@@ -184,10 +184,15 @@ void X11Window::set_title(const std::string& text) {
 }
 
 RECT X11Window::outer_rect() {
-  if (!titled_) return RECT{root_x_, root_y_, root_x_ + win_w_, root_y_ + win_h_};
+  // The position may be one asked for near the integer limits, not yet
+  // corrected by the server: the sums wrap as the core's do.
+  if (!titled_) {
+    return RECT{root_x_, root_y_, ScreenAdd(root_x_, win_w_), ScreenAdd(root_y_, win_h_)};
+  }
   FrameMetrics fm = CurrentFrameMetrics();
-  return RECT{root_x_ - fm.frame_x, root_y_ - fm.caption - fm.frame_y,
-              root_x_ + client_w_ + fm.frame_x, root_y_ + client_h_ + fm.frame_y};
+  return RECT{ScreenAdd(root_x_, -fm.frame_x), ScreenAdd(root_y_, -(fm.caption + fm.frame_y)),
+              ScreenAdd(root_x_, client_w_ + fm.frame_x),
+              ScreenAdd(root_y_, client_h_ + fm.frame_y)};
 }
 
 void X11Window::show() {

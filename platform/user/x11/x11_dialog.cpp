@@ -1,11 +1,10 @@
-// Our own file and list dialogs on X11, for desktops without zenity or
-// kdialog: a path field with OK and Cancel, and a list with OK and Cancel.
-// Made like the window services' message box: a connection of its own, no
-// owner window, modal for its caller. Paths are UTF-8 as the file system
-// spells them. Depends on Xlib and the X11 backend's connection and font.
+// The X11 backend's own file and list dialogs, for desktops without zenity
+// or kdialog: a path field with OK and Cancel, and a list with OK and
+// Cancel. Made like the message box: a connection of its own, no owner
+// window, modal for its caller. Paths are UTF-8 as the file system spells
+// them. Depends on Xlib and the other files of platform/user/x11.
 //
 // Sections: 1 the frame both share  2 the file dialog  3 the list dialog
-#include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -14,29 +13,27 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dialog/dialog_internal.h"
-#include "platform/gdi/font/code_page.h"
-#include "platform/user/x11/x11_internal.h"
+#include "platform/user/x11/x11_dialog_frame.h"
 
-namespace platform::dialog {
+namespace platform::x11 {
 namespace {
 
-using platform::x11::Connection;
-using platform::x11::TextFont;
-using Window = ::Window;
+using dialog::FileFilter;
+using dialog::FileMode;
+using dialog::FileRequest;
+using dialog::Outcome;
 
-constexpr std::uint32_t kFace = 0xD4D0C8, kLight = 0xFFFFFF, kShadow = 0x808080, kDark = 0x404040,
-                        kText = 0x000000, kField = 0xFFFFFF, kSelect = 0x0A246A, kWarn = 0xB00000;
-constexpr int kMargin = 12, kButtonW = 75, kButtonH = 23, kGap = 8;
+constexpr std::uint32_t kField = 0xFFFFFF, kSelect = 0x0A246A, kWarn = 0xB00000;
+constexpr int kGap = 8;
 
 // The font draws Windows-1252; what it cannot show becomes '?'.
 std::string Shown(std::u32string_view text) {
   std::string out;
-  for (char32_t c : text) out += static_cast<char>(platform::UnicodeToCp1252(c).value_or('?'));
+  for (char32_t c : text) out += static_cast<char>(UnicodeToCp1252(c).value_or('?'));
   return out;
 }
 std::string Shown(const std::string& utf8) {
-  return Shown(platform::DecodeUtf8(utf8));
+  return Shown(DecodeUtf8(utf8));
 }
 
 // ===== 1. The frame both dialogs share =====================================================
@@ -46,7 +43,7 @@ class DialogFrame {
   // The size is set by the dialog (width_, height_) before run().
   explicit DialogFrame(Connection& c) : c_(c), dpy_(c.dpy), font_(c.dpy) {}
   virtual ~DialogFrame() {
-    x11::XlibTeardownLock lock;
+    XlibTeardownLock lock;
     if (lock.exiting()) {
       lock.keep(gc_);
       return;
@@ -89,8 +86,7 @@ class DialogFrame {
     outcome_ = outcome;
   }
   void fill(std::uint32_t rgb, int x, int y, int w, int h) {
-    XSetForeground(dpy_, gc_, c_.Pixel(rgb));
-    XFillRectangle(dpy_, win_, gc_, x, y, w, h);
+    FillBox(c_, win_, gc_, rgb, x, y, w, h);
   }
   void text(std::uint32_t rgb, int x, int top, const std::string& cp1252) {
     XSetForeground(dpy_, gc_, c_.Pixel(rgb));
@@ -105,8 +101,8 @@ class DialogFrame {
   void paint() {
     fill(kFace, 0, 0, width_, height_);
     paint_body();
-    button(ok_, "OK", pressed_ == 0);
-    button(cancel_, "Cancel", pressed_ == 1);
+    DrawButton(c_, win_, gc_, font_, ok_, "OK", pressed_ == 0);
+    DrawButton(c_, win_, gc_, font_, cancel_, "Cancel", pressed_ == 1);
     XFlush(dpy_);
   }
   static bool inside(const RECT& r, int x, int y) {
@@ -121,91 +117,9 @@ class DialogFrame {
   GC gc_ = nullptr;
 
  private:
-  void button(const RECT& r, const std::string& label, bool pressed) {
-    const int x = r.left, y = r.top, w = r.right - r.left, h = r.bottom - r.top;
-    fill(kDark, x, y, w, h);
-    fill(pressed ? kShadow : kLight, x, y, w - 1, h - 1);
-    fill(kShadow, x + 1, y + 1, w - 2, h - 2);
-    fill(pressed ? kShadow : kLight, x + 1, y + 1, w - 3, h - 3);
-    fill(kFace, x + 2, y + 2, w - 4, h - 4);
-    const int shift = pressed ? 1 : 0;
-    text(kText, x + (w - font_.width(label)) / 2 + shift, y + (h - font_.height()) / 2 + shift,
-         label);
-  }
-
   void create(const std::string& title) {
-    const int sw = DisplayWidth(dpy_, c_.screen), sh = DisplayHeight(dpy_, c_.screen);
-    const int x = std::max(0, (sw - width_) / 2), y = std::max(0, (sh - height_) / 2);
-    XSetWindowAttributes attrs{};
-    attrs.background_pixel = c_.Pixel(kFace);
-    attrs.event_mask =
-        ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
-    win_ = XCreateWindow(dpy_, c_.root, x, y, width_, height_, 0, CopyFromParent, InputOutput,
-                         CopyFromParent, CWBackPixel | CWEventMask, &attrs);
-    XSizeHints* size = XAllocSizeHints();
-    size->flags = USPosition | PPosition | PMinSize | PMaxSize;
-    size->x = x;
-    size->y = y;
-    size->min_width = size->max_width = width_;
-    size->min_height = size->max_height = height_;
-    XWMHints* wm = XAllocWMHints();
-    wm->flags = InputHint | StateHint;
-    wm->input = True;
-    wm->initial_state = NormalState;
-    XSetWMProperties(dpy_, win_, nullptr, nullptr, nullptr, 0, size, wm, nullptr);
-    XFree(size);
-    XFree(wm);
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_name, c_.atoms.utf8_string, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title.data()),
-                    static_cast<int>(title.size()));
-    // WM_NAME is Latin-1.
-    std::string latin;
-    for (char32_t ch : platform::DecodeUtf8(title))
-      latin += ch < 0x100 ? static_cast<char>(ch) : '?';
-    XStoreName(dpy_, win_, latin.c_str());
-    long pid = static_cast<long>(::getpid());
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&pid), 1);
-    Atom protocols[] = {c_.atoms.wm_delete_window};
-    XSetWMProtocols(dpy_, win_, protocols, 1);
-    Atom type = c_.atoms.net_wm_window_type_dialog;
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
-    Atom above = c_.atoms.net_wm_state_above;
-    XChangeProperty(dpy_, win_, c_.atoms.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&above), 1);
+    win_ = OpenDialogWindow(c_, width_, height_, DecodeUtf8(title));
     gc_ = XCreateGC(dpy_, win_, 0, nullptr);
-    XMapRaised(dpy_, win_);
-    focus();
-  }
-
-  // Waits (bounded) for the map, so that the focus request finds a viewable
-  // window, then asks for the focus as the message box does.
-  void focus() {
-    const std::int64_t deadline = x11::MonotonicMs() + 2000;
-    XEvent ev;
-    auto is_map = [](Display*, XEvent* e, XPointer w) -> Bool {
-      return e->type == MapNotify && e->xmap.window == *reinterpret_cast<Window*>(w);
-    };
-    while (!c_.dead && x11::MonotonicMs() < deadline &&
-           !XCheckIfEvent(dpy_, &ev, is_map, reinterpret_cast<XPointer>(&win_))) {
-      pollfd fd{ConnectionNumber(dpy_), POLLIN, 0};
-      ::poll(&fd, 1, 50);
-    }
-    if (c_.dead) return;
-    if (c_.WmRunning()) {
-      XEvent req{};
-      req.xclient.type = ClientMessage;
-      req.xclient.window = win_;
-      req.xclient.message_type = c_.atoms.net_active_window;
-      req.xclient.format = 32;
-      req.xclient.data.l[0] = 1;  // from an application
-      XSendEvent(dpy_, c_.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &req);
-    } else {
-      x11::ErrorTrap trap(dpy_);
-      XSetInputFocus(dpy_, win_, RevertToPointerRoot, CurrentTime);
-      trap.finish();
-    }
   }
 
   void handle(XEvent& ev) {
@@ -223,7 +137,7 @@ class DialogFrame {
         } else if (keysym == XK_Return || keysym == XK_KP_Enter) {
           accept();
         } else {
-          key(keysym, ev.xkey.state, x11::KeysymToUnicode(keysym));
+          key(keysym, ev.xkey.state, KeysymToUnicode(keysym));
         }
         if (!ended_) paint();
         break;
@@ -294,7 +208,7 @@ class FileDialog : public DialogFrame {
       folder_ = cwd;
       if (folder_ != "/") folder_ += '/';
     }
-    text_ = platform::DecodeUtf8(folder_);
+    text_ = DecodeUtf8(folder_);
     cursor_ = text_.size();
     all_selected_ = true;
   }
@@ -411,7 +325,7 @@ class FileDialog : public DialogFrame {
         return;
       }
       // The question is about the file the caller writes (an extension added).
-      const std::string written = WrittenAs(request_, path);
+      const std::string written = dialog::WrittenAs(request_, path);
       const bool taken = written == path ? exists : ::stat(written.c_str(), &st) == 0;
       if (taken && request_.confirm_overwrite && !confirming_) {
         problem_ = written == path ? std::string("The file")
@@ -507,21 +421,21 @@ class ListDialog : public DialogFrame {
 
 }  // namespace
 
-Outcome OwnFileDialog(const FileRequest& request, int cancel_fd, std::string* path) {
+dialog::Outcome OwnFileDialog(const FileRequest& request, int cancel_fd, std::string* path) {
   auto conn = Connection::Open();
   if (!conn) return Outcome::kNoDisplay;
   FileDialog dialog(*conn, request, path);
-  return dialog.run(FileTitle(request), cancel_fd);
+  return dialog.run(dialog::FileTitle(request), cancel_fd);
 }
 
-Outcome OwnListDialog(const std::string& title, const std::string& prompt,
+dialog::Outcome OwnListDialog(const std::string& title, const std::string& prompt,
                       const std::vector<std::string>& items, int preselected, int cancel_fd,
                       int* chosen) {
-  if (items.empty()) return Outcome::kCancelled;
+  if (items.empty()) return Outcome::kCancelled;  // nothing to choose from
   auto conn = Connection::Open();
   if (!conn) return Outcome::kNoDisplay;
   ListDialog dialog(*conn, prompt, items, preselected, chosen);
   return dialog.run(title, cancel_fd);
 }
 
-}  // namespace platform::dialog
+}  // namespace platform::x11
