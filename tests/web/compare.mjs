@@ -4,7 +4,7 @@
 // build's recording of the same run. Prints the page's start-up time and
 // the size of its files. Exits 0 when every pixel is equal.
 //   node compare.mjs --vekcc PATH --page PAGE.html --reference PNG
-//                    [--keys k1,k2...] [--click X,Y]
+//                    [--keys k1,k2...] [--click X,Y] [--screenshot PNG]
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,7 +14,7 @@ const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
 const kWait = 60000;  // an upper bound for each step; never a pause
 
-const options = {keys: '', click: ''};
+const options = {keys: '', click: '', screenshot: ''};
 for (let i = 2; i < process.argv.length; i += 2) {
   options[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
 }
@@ -69,6 +69,7 @@ try {
   }
   await page.waitForSelector('body[data-vek-ended]', {timeout: kWait});
   const status = await page.$eval('body', (b) => b.dataset.vekEnded);
+  if (options.screenshot) await page.screenshot({path: options.screenshot});
   if (status !== '0') fail(`the program ended with status ${status}`);
 
   const reference = fs.readFileSync(options.reference).toString('base64');
