@@ -70,6 +70,8 @@ try {
   await page.waitForSelector('body[data-vek-ended]', {timeout: kWait});
   const status = await page.$eval('body', (b) => b.dataset.vekEnded);
   if (options.screenshot) await page.screenshot({path: options.screenshot});
+  const printed = await page.$eval('#vek-output', (e) => e.textContent.trim());
+  if (printed) console.log(`page output: ${printed}`);
   if (status !== '0') fail(`the program ended with status ${status}`);
 
   const reference = fs.readFileSync(options.reference).toString('base64');
