@@ -3,7 +3,8 @@
 #   make test   install what is missing, build, run every test; then the
 #               same tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #               and the threading tests (and the replays of the fuzz
-#               inputs) under ThreadSanitizer; the release build with -Werror
+#               inputs) under ThreadSanitizer; the release build with -Werror;
+#               last the build with every optional part left out
 #   make fuzz   build the fuzz targets of fuzz/ with clang, libFuzzer, ASan and
 #               UBSan, and run each for FUZZ_TIME seconds from its seeds
 #   make test-web  install what the browser build needs (emscripten, Chromium,
@@ -18,8 +19,8 @@ WEB_BUILD ?= $(BUILD)-web
 
 FUZZ_TIME ?= 60
 
-.PHONY: all deps build demo test test-release test-asan test-tsan test-stress bench install clean fuzz \
-  test-web test-web-smoke web
+.PHONY: all deps build demo test test-release test-asan test-tsan test-minimal test-stress bench install \
+  clean fuzz test-web test-web-smoke web
 
 all: build
 
@@ -35,7 +36,7 @@ build: deps $(BUILD)/CMakeCache.txt
 demo: build
 	@scripts/run-demo $(BUILD)
 
-test: deps test-release test-asan test-tsan test-web-smoke
+test: deps test-release test-asan test-tsan test-minimal test-web-smoke
 
 # The browser smoke test on the release build; skipped, saying so, where
 # emscripten, Chromium or puppeteer-core is missing.
@@ -71,6 +72,23 @@ test-tsan: deps
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L "threading|fuzz"
+
+# Every optional part left out (cmake/options.cmake): headless only, no
+# printing, no dialog programs, no sound. The library and every test that
+# needs none of the parts build with -Werror. What runs is what the parts'
+# absence changes (MINIMAL_TESTS): the library's foreign calls and package
+# files, the choice of backend, the dialogs, saving and printing, drawing
+# and the compatibility layer's own tests; the rest is the same code as in
+# the full build and is left to it (MINIMAL_SKIP: the slow checks of the
+# sources and the programs built through the installed package).
+MINIMAL_TESTS ?= ^(build|dialog|print|drawing|compat)\.
+MINIMAL_SKIP ?= ^(build\.(layering|graphics_module_loops|own_names)|compat\.Programs)(\.|$$)
+test-minimal: deps
+	cmake -S . -B $(BUILD)-minimal -DCMAKE_BUILD_TYPE=Release -DVEK_WERROR=ON -DVEK_BUILD_BENCH=OFF \
+	  -DVEK_X11=OFF -DVEK_PRINT=OFF -DVEK_DIALOG_PROGRAMS=OFF -DVEK_SOUND=OFF
+	cmake --build $(BUILD)-minimal -j $(JOBS)
+	cd $(BUILD)-minimal && ctest -j $(JOBS) --output-on-failure --timeout 600 \
+	  -R "$(MINIMAL_TESTS)" -E "$(MINIMAL_SKIP)"
 
 # The timing-sensitive labels STRESS_RUNS times in a row on the release
 # build, beside stress-ng keeping every core busy: no test may depend on the
@@ -118,4 +136,4 @@ install: build
 	@if [ "$$(id -u)" -eq 0 ] && command -v ldconfig >/dev/null; then ldconfig; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(WEB_BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-minimal $(WEB_BUILD)

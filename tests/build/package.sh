@@ -28,7 +28,7 @@ foreign='X11|Xext|freetype|fontconfig|png|gif|jpeg|uemf|cairo|cups'
 libs=$(pkg-config --libs vek)
 echo "pkg-config --libs vek: $libs"
 echo "$libs" | grep -q -E -- "$foreign" && fail "the shared library's link flags name a foreign library"
-pkg-config --static --libs vek | grep -q -- -lX11 || fail "pkg-config --static names no X11"
+pkg-config --static --libs vek | grep -q -- -lfreetype || fail "pkg-config --static names no FreeType"
 
 # A foreign library a program links directly (shown by readelf as NEEDED).
 needs_foreign() {

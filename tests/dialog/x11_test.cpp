@@ -22,6 +22,8 @@
 #include "tests/x11/testkit.h"
 #include "thread_window.h"
 
+#include <X11/keysym.h>
+
 using namespace platform::dialog;
 using namespace std::chrono_literals;
 
@@ -154,6 +156,42 @@ class DesktopDialog : public testing::Test {
   }
   static void Key(const std::string& key) { x11test::Xdo({"key", key}); }
 
+  // The window named `title` once the server says it has the keyboard
+  // focus (our own dialogs take it themselves when no window manager runs).
+  static Window Focused(const std::string& title) {
+    x11test::Observer look(x11test::ProcessServer().display());
+    const Window w = look.find(title, 10000);
+    const auto has_focus = [&] {
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(look.dpy(), &focus, &revert);
+      return focus == w;
+    };
+    return w != 0 && x11test::Eventually(has_focus, 10000) ? w : 0;
+  }
+  // Binds `keysym` to a spare key code of the server, so that xdotool types
+  // it without changing the keyboard mapping under a client that reads it.
+  // Before the dialog opens: its connection then reads the mapping afresh.
+  static bool KeepInKeymap(KeySym keysym) {
+    x11test::Observer look(x11test::ProcessServer().display());
+    Display* dpy = look.dpy();
+    int low = 0, high = 0, per = 0;
+    XDisplayKeycodes(dpy, &low, &high);
+    KeySym* map = XGetKeyboardMapping(dpy, low, high - low + 1, &per);
+    int spare = 0;
+    for (int code = high; code >= low && spare == 0; --code) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty = empty && map[(code - low) * per + i] == NoSymbol;
+      if (empty) spare = code;
+    }
+    XFree(map);
+    if (spare == 0) return false;
+    XChangeKeyboardMapping(dpy, spare, 1, &keysym, 1);
+    XSync(dpy, False);
+    return true;
+  }
+  static void TypeText(const std::string& text) { x11test::Xdo({"type", "--delay", "20", text}); }
+
   static std::string saved_path_;
   std::string dir_, bin_;
 };
@@ -245,20 +283,22 @@ TEST_F(Zenity, ThePrintListComesWithThePreselectedPrinter) {
 
 // ---- Our own dialogs --------------------------------------------------------------------------
 
+// Waits only for signs: the dialog holding the focus, é on a key of its own.
 TEST_F(DesktopDialog, OwnFileDialogWhenNoProgramIsInstalled) {
   NarrowPath();
+  ASSERT_TRUE(KeepInKeymap(XK_eacute)) << "no spare key code";
   dialogtest::ThreadWindow window;
   auto answer = window.ask(SaveBitmap());
-  ASSERT_NE(Focus("Save As"), 0u) << "no dialog of our own";
+  ASSERT_NE(Focused("Save As"), 0u) << "no dialog of our own";
   EXPECT_TRUE(window.paints(0x00FF00)) << "the window stopped painting";
   const std::string path = dir_ + "/own é.bmp";
-  Type(path);  // replaces the working folder the field starts with
+  TypeText(path);  // replaces the working folder the field starts with
   Key("Return");
   ASSERT_TRUE(Ready(answer));
   EXPECT_EQ(answer.get(), path);
 
   auto cancelled = window.ask(SaveBitmap());
-  ASSERT_NE(Focus("Save As"), 0u);
+  ASSERT_NE(Focused("Save As"), 0u);
   Key("Escape");
   ASSERT_TRUE(Ready(cancelled));
   EXPECT_EQ(cancelled.get(), std::nullopt);
@@ -316,6 +356,114 @@ TEST_F(DesktopDialog, OwnPrintListOffersSaveAsPdf) {
   Key("Return");
   ASSERT_TRUE(Ready(printer));
   ASSERT_TRUE(printer.get().has_value());
+}
+
+// ---- Our own dialog's file list ------------------------------------------------------------
+
+// Our own open dialog over a folder holding a folder of pictures (one of
+// them a file the filters leave out) and a picture. Keys go to the dialog
+// once it has the focus; the list is read from the screen by its selected
+// row, so nothing waits for a fixed time or knows the font.
+class OwnFileList : public DesktopDialog {
+ protected:
+  static constexpr std::uint32_t kSelected = 0x0A246A;  // the selected row's colour
+
+  void SetUp() override {
+    DesktopDialog::SetUp();
+    if (HasFatalFailure()) return;
+    NarrowPath();
+    ::mkdir((dir_ + "/pics").c_str(), 0700);
+    for (const char* name : {"/pics/a.bmp", "/pics/b.txt", "/pics/c.BMP", "/zeta.bmp"}) {
+      Write(dir_ + name, "BM");
+    }
+  }
+  // Opens the dialog; its window once it has the focus.
+  Window Open(std::future<std::optional<std::string>>* answer) {
+    *answer = std::async(std::launch::async, [] { return AskFile(OpenImage()); });
+    return Focused("Open");
+  }
+
+  struct Band {
+    int x = 0, top = -1, height = 0;
+  };
+  // The selected row as the screen shows it, along a column near the
+  // list's right edge, where no name reaches.
+  static Band Selected(Window w) {
+    x11test::Observer look(x11test::ProcessServer().display());
+    int x = 0, y = 0, width = 0, height = 0;
+    Band band;
+    if (!look.geometry(w, &x, &y, &width, &height)) return band;
+    band.x = width - 30;
+    const std::vector<std::uint32_t> column = look.grab(w, band.x, 0, 1, height);
+    for (int row = 0; row < static_cast<int>(column.size()); ++row) {
+      if ((column[row] & 0xFFFFFF) != kSelected) continue;
+      if (band.top < 0) band.top = row;
+      ++band.height;
+    }
+    return band;
+  }
+  static void DoubleClick(Window w, int x, int y) {
+    x11test::Xdo({"mousemove", "--window", x11test::Id(w), std::to_string(x), std::to_string(y)});
+    x11test::Xdo({"click", "--repeat", "2", "--delay", "60", "1"});
+  }
+};
+
+// Tab completes "pi" to the folder "pics/" and lists it: "..", then the
+// two pictures; the text file is not offered.
+TEST_F(OwnFileList, TabCompletesAndTheListKeepsToThePatterns) {
+  std::future<std::optional<std::string>> answer;
+  ASSERT_NE(Open(&answer), 0u);
+  TypeText(dir_ + "/pi");
+  Key("Tab");
+  Key("Down");  // ..
+  Key("Down");  // a.bmp
+  Key("Down");  // c.BMP (b.txt is left out)
+  Key("Down");  // the last row stays selected
+  Key("Return");
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), dir_ + "/pics/c.BMP");
+}
+
+// ".." goes up; there the folders come before the files: "..", "bin/",
+// "pics/", "zeta.bmp"; Enter on a folder opens it.
+TEST_F(OwnFileList, GoingUpAndIntoFoldersWithTheKeys) {
+  std::future<std::optional<std::string>> answer;
+  ASSERT_NE(Open(&answer), 0u);
+  TypeText(dir_ + "/pics/");
+  Key("Down");    // ..
+  Key("Return");  // up to the test's folder
+  for (int i = 0; i < 4; ++i) Key("Down");
+  Key("Return");
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), dir_ + "/zeta.bmp");
+
+  ASSERT_NE(Open(&answer), 0u);
+  TypeText(dir_ + "/");
+  for (int i = 0; i < 3; ++i) Key("Down");  // pics/
+  Key("Return");                            // into it
+  Key("Down");
+  Key("Down");  // a.bmp
+  Key("Return");
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), dir_ + "/pics/a.bmp");
+}
+
+// A double click on ".." goes up; one on a file takes it.
+TEST_F(OwnFileList, TheMouseOpensFoldersAndTakesFiles) {
+  std::future<std::optional<std::string>> answer;
+  const Window w = Open(&answer);
+  ASSERT_NE(w, 0u);
+  TypeText(dir_ + "/pics/");
+  Key("Down");  // .., to find the rows on the screen
+  Band first;
+  ASSERT_TRUE(x11test::Eventually([&] { return (first = Selected(w)).height > 0; }, 5000))
+      << "no row shown selected";
+  DoubleClick(w, first.x, first.top + first.height / 2);
+  // Opening a folder leaves no row selected.
+  ASSERT_TRUE(x11test::Eventually([&] { return Selected(w).height == 0; }, 5000));
+  DoubleClick(w, first.x, first.top + 3 * first.height + first.height / 2);  // zeta.bmp
+  ASSERT_TRUE(Ready(answer));
+  EXPECT_EQ(answer.get(), dir_ + "/zeta.bmp");
 }
 
 // ---- Fake dialog programs -------------------------------------------------------------------

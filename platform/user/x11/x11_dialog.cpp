@@ -6,6 +6,8 @@
 //
 // Sections: 1 the frame both share  2 the file dialog  3 the list dialog
 #include <X11/keysym.h>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,14 +45,7 @@ class DialogFrame {
   // The size is set by the dialog (width_, height_) before run().
   explicit DialogFrame(Connection& c) : c_(c), dpy_(c.dpy), font_(c.dpy) {}
   virtual ~DialogFrame() {
-    XlibTeardownLock lock;
-    if (lock.exiting()) {
-      lock.keep(gc_);
-      return;
-    }
-    if (gc_) XFreeGC(dpy_, gc_);
-    if (win_) XDestroyWindow(dpy_, win_);
-    XSync(dpy_, False);
+    CloseDialogWindow(c_, win_, gc_);
   }
   DialogFrame(const DialogFrame&) = delete;
   DialogFrame& operator=(const DialogFrame&) = delete;
@@ -189,17 +184,78 @@ class DialogFrame {
 
 // ===== 2. The file dialog ==================================================================
 
+// One entry of the folder shown: ".." (the folder above), a folder, or a
+// file that one of the request's patterns matches.
+struct FolderEntry {
+  std::string name;  // UTF-8 as the file system spells it
+  bool folder;
+};
+
+bool Matches(const std::string& name, const std::vector<FileFilter>& filters) {
+  if (filters.empty()) return true;
+  for (const FileFilter& f : filters) {
+    for (const std::string& pattern : f.patterns) {
+      if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// The entries of `folder` (ending in '/'): ".." unless it is the root, then
+// its folders, then the files the filters let through, each group sorted.
+// Hidden entries (a leading dot) are left out; an unreadable folder shows
+// only "..".
+std::vector<FolderEntry> ReadFolder(const std::string& folder,
+                                    const std::vector<FileFilter>& filters) {
+  std::vector<FolderEntry> folders, files;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.empty() || name[0] == '.') continue;
+      struct stat st {};
+      if (::stat((folder + name).c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        folders.push_back({name, true});
+      } else if (Matches(name, filters)) {
+        files.push_back({name, false});
+      }
+    }
+    ::closedir(dir);
+  }
+  const auto by_name = [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; };
+  std::sort(folders.begin(), folders.end(), by_name);
+  std::sort(files.begin(), files.end(), by_name);
+  std::vector<FolderEntry> entries;
+  if (folder != "/") entries.push_back({"..", true});
+  entries.insert(entries.end(), folders.begin(), folders.end());
+  entries.insert(entries.end(), files.begin(), files.end());
+  return entries;
+}
+
+// "/a/b/" gives "/a/"; the root stays.
+std::string FolderAbove(const std::string& folder) {
+  if (folder.size() <= 1) return "/";
+  return folder.substr(0, folder.rfind('/', folder.size() - 2) + 1);
+}
+
 // A path field (the working folder at first, selected, so that typing
-// replaces it and End keeps it), the filters as a reminder, and a line that
-// says why OK did not close the dialog.
+// replaces it and End keeps it), the list of the typed folder's entries,
+// the filters as a reminder, and a line that says why OK did not close the
+// dialog. Up and Down walk the list (a file's name goes into the field),
+// Enter or a double click opens a folder or takes the file, Tab completes
+// the typed name from the folder's entries.
 class FileDialog : public DialogFrame {
  public:
+  static constexpr int kRowsShown = 8;
   FileDialog(Connection& c, const FileRequest& request, std::string* path)
       : DialogFrame(c), request_(request), path_(path) {
     line_ = font_.height() + 6;
+    row_ = font_.height() + 4;
     width_ = 520;
     field_ = RECT{kMargin, kMargin + line_, width_ - kMargin, kMargin + 2 * line_ + 2};
-    height_ = field_.bottom + kGap + 2 * line_ + kGap + kButtonH + kMargin;
+    list_ = RECT{kMargin, field_.bottom + kGap, width_ - kMargin,
+                 field_.bottom + kGap + kRowsShown * row_ + 4};
+    height_ = list_.bottom + kGap + 2 * line_ + kGap + kButtonH + kMargin;
     for (const FileFilter& f : request.filters) {
       types_ += (types_.empty() ? "Files of type: " : "; ") + f.description;
     }
@@ -211,6 +267,7 @@ class FileDialog : public DialogFrame {
     text_ = DecodeUtf8(folder_);
     cursor_ = text_.size();
     all_selected_ = true;
+    refresh();
   }
 
  protected:
@@ -238,11 +295,159 @@ class FileDialog : public DialogFrame {
       const int cx = tx + font_.width(Shown(visible.substr(0, cursor_ - first_)));
       fill(kText, cx, ty, 1, font_.height());
     }
-    text(kText, kMargin, field_.bottom + kGap, Shown(types_));
-    text(kWarn, kMargin, field_.bottom + kGap + line_, Shown(problem_));
+    paint_list();
+    text(kText, kMargin, list_.bottom + kGap, Shown(types_));
+    text(kWarn, kMargin, list_.bottom + kGap + line_, Shown(problem_));
   }
 
   void key(KeySym keysym, unsigned state, char32_t typed) override {
+    if (keysym == XK_Up || keysym == XK_KP_Up || keysym == XK_Down || keysym == XK_KP_Down) {
+      const int last = static_cast<int>(entries_.size()) - 1;
+      const bool down = keysym == XK_Down || keysym == XK_KP_Down;
+      if (last >= 0) select(selected_ < 0 ? (down ? 0 : last)
+                                          : std::clamp(selected_ + (down ? 1 : -1), 0, last));
+      return;
+    }
+    if (keysym == XK_Tab) {
+      complete();
+      return;
+    }
+    edit(keysym, state, typed);
+    selected_ = -1;
+    refresh();
+  }
+
+  void click(int x, int y, bool double_click) override {
+    if (inside(list_, x, y)) {
+      const int index = top_ + (y - list_.top - 2) / row_;
+      if (index < 0 || index >= static_cast<int>(entries_.size())) return;
+      const bool again = index == selected_;
+      select(index);
+      if (again && double_click) accept();
+      return;
+    }
+    if (!inside(field_, x, y)) return;
+    all_selected_ = false;
+    // The character boundary nearest to the click.
+    std::size_t at = first_;
+    const int tx = field_.left + 4;
+    while (at < text_.size() &&
+           tx + font_.width(Shown(std::u32string_view(text_).substr(first_, at + 1 - first_))) <=
+               x) {
+      ++at;
+    }
+    cursor_ = at;
+  }
+
+  // A folder chosen in the list, or typed, is opened; otherwise the checks
+  // the platform's dialog makes before it closes.
+  void accept() override {
+    all_selected_ = false;
+    if (selected_ >= 0 && entries_[selected_].folder) {
+      const std::string& name = entries_[selected_].name;
+      open_folder(name == ".." ? FolderAbove(shown_) : shown_ + name + "/");
+      return;
+    }
+    std::string path = EncodeUtf8(text_);
+    if (path.empty()) {
+      problem_ = "Type a file name.";
+      return;
+    }
+    if (path[0] != '/') path = folder_ + path;
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+      open_folder(path.back() == '/' ? path : path + "/");
+      return;
+    }
+    check_and_finish(path, exists, st);
+  }
+
+ private:
+  // The typed text as a path: a relative one is taken in the working folder.
+  std::string typed_path() const {
+    const std::string path = EncodeUtf8(text_);
+    return !path.empty() && path[0] == '/' ? path : folder_ + path;
+  }
+
+  // Shows the entries of the folder the typed path is in, when that changed.
+  void refresh() {
+    const std::string path = typed_path();
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    if (folder == shown_) return;
+    shown_ = folder;
+    entries_ = ReadFolder(folder, request_.filters);
+    selected_ = -1;
+    top_ = 0;
+  }
+
+  void open_folder(const std::string& folder) {
+    text_ = DecodeUtf8(folder);
+    cursor_ = text_.size();
+    problem_.clear();
+    confirming_ = false;
+    selected_ = -1;
+    refresh();
+  }
+
+  // Selects a row; a file's path goes into the field (same folder, so the
+  // list stays as it is).
+  void select(int index) {
+    selected_ = index;
+    confirming_ = false;
+    problem_.clear();
+    if (!entries_[index].folder) {
+      text_ = DecodeUtf8(shown_ + entries_[index].name);
+      cursor_ = text_.size();
+      all_selected_ = false;
+    }
+    const int rows = (list_.bottom - list_.top - 4) / row_;
+    if (selected_ < top_) top_ = selected_;
+    if (selected_ >= top_ + rows) top_ = selected_ - rows + 1;
+  }
+
+  // Tab: the typed name's one completion among the folder's entries (a
+  // folder gets its slash), or the longest start that all of them share.
+  void complete() {
+    const std::string typed = EncodeUtf8(text_);
+    const std::string path = typed_path();
+    const std::size_t cut = path.rfind('/') + 1;
+    const std::string stem = path.substr(cut);
+    std::vector<const FolderEntry*> found;
+    const std::vector<FolderEntry> entries = ReadFolder(path.substr(0, cut), request_.filters);
+    for (const FolderEntry& e : entries) {
+      if (e.name != ".." && e.name.compare(0, stem.size(), stem) == 0) found.push_back(&e);
+    }
+    if (found.empty()) return;
+    std::string common = found[0]->name;
+    for (const FolderEntry* e : found) {
+      std::size_t n = 0;
+      while (n < common.size() && n < e->name.size() && common[n] == e->name[n]) ++n;
+      common.resize(n);
+    }
+    if (found.size() == 1 && found[0]->folder) common += '/';
+    const std::string before = typed.substr(0, typed.size() - stem.size());
+    text_ = DecodeUtf8(before + common);
+    cursor_ = text_.size();
+    all_selected_ = false;
+    problem_.clear();
+    selected_ = -1;
+    refresh();
+  }
+
+  void paint_list() {
+    sunken(list_);
+    const int rows = (list_.bottom - list_.top - 4) / row_;
+    for (int i = 0; i < rows && top_ + i < static_cast<int>(entries_.size()); ++i) {
+      const int index = top_ + i, y = list_.top + 2 + i * row_;
+      const FolderEntry& e = entries_[index];
+      const bool on = index == selected_;
+      if (on) fill(kSelect, list_.left + 2, y, list_.right - list_.left - 4, row_);
+      text(on ? kLight : kText, list_.left + 6, y + 2, Shown(e.folder ? e.name + "/" : e.name));
+    }
+  }
+
+  void edit(KeySym keysym, unsigned state, char32_t typed) {
     const bool ctrl = (state & ControlMask) != 0;
     const bool replace = all_selected_;
     all_selected_ = false;
@@ -283,35 +488,7 @@ class FileDialog : public DialogFrame {
     problem_.clear();
   }
 
-  void click(int x, int y, bool) override {
-    if (!inside(field_, x, y)) return;
-    all_selected_ = false;
-    // The character boundary nearest to the click.
-    std::size_t at = first_;
-    const int tx = field_.left + 4;
-    while (at < text_.size() &&
-           tx + font_.width(Shown(std::u32string_view(text_).substr(first_, at + 1 - first_))) <=
-               x) {
-      ++at;
-    }
-    cursor_ = at;
-  }
-
-  // The checks the platform's dialog makes before it closes.
-  void accept() override {
-    all_selected_ = false;
-    std::string path = EncodeUtf8(text_);
-    if (path.empty()) {
-      problem_ = "Type a file name.";
-      return;
-    }
-    if (path[0] != '/') path = folder_ + path;
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
-      problem_ = "This is a folder; type a file name in it.";
-      return;
-    }
+  void check_and_finish(const std::string& path, bool exists, struct stat& st) {
     if (request_.mode == FileMode::Open) {
       if (request_.must_exist && !exists) {
         problem_ = "File not found. Check the name and try again.";
@@ -343,8 +520,11 @@ class FileDialog : public DialogFrame {
   const FileRequest& request_;
   std::string* path_;
   std::string folder_, types_, problem_;
-  RECT field_{};
-  int line_ = 0;
+  RECT field_{}, list_{};
+  int line_ = 0, row_ = 0;
+  std::string shown_;  // the folder listed, ending in '/'
+  std::vector<FolderEntry> entries_;
+  int selected_ = -1, top_ = 0;
   std::u32string text_;
   std::size_t cursor_ = 0, first_ = 0;
   bool all_selected_ = false;

@@ -97,6 +97,17 @@ Window OpenDialogWindow(Connection& c, int width, int height, const std::u32stri
   return win;
 }
 
+void CloseDialogWindow(Connection& c, Window win, GC gc) {
+  XlibTeardownLock lock;
+  if (lock.exiting()) {
+    lock.keep(gc);
+    return;
+  }
+  if (gc) XFreeGC(c.dpy, gc);
+  if (win) XDestroyWindow(c.dpy, win);
+  XSync(c.dpy, False);
+}
+
 void FillBox(Connection& c, Window win, GC gc, std::uint32_t rgb, int x, int y, int w, int h) {
   XSetForeground(c.dpy, gc, c.Pixel(rgb));
   XFillRectangle(c.dpy, win, gc, x, y, w, h);

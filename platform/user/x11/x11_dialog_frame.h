@@ -20,6 +20,9 @@ constexpr int kMargin = 12, kButtonW = 75, kButtonH = 23;
 // runs, else directly. `title` is the caption as characters. Events:
 // exposure, keys, buttons, structure.
 Window OpenDialogWindow(Connection& c, int width, int height, const std::u32string& title);
+// Frees the window and its GC (either may be 0), unless the process is
+// exiting or the server has gone: then they are left to the end.
+void CloseDialogWindow(Connection& c, Window win, GC gc);
 
 // Fills a rectangle of `win` with an RGB colour.
 void FillBox(Connection& c, Window win, GC gc, std::uint32_t rgb, int x, int y, int w, int h);

@@ -66,14 +66,7 @@ class MessageBox {
   }
 
   ~MessageBox() {
-    XlibTeardownLock lock;
-    if (lock.exiting()) {
-      lock.keep(gc_);
-      return;
-    }
-    if (gc_) XFreeGC(dpy_, gc_);
-    if (win_) XDestroyWindow(dpy_, win_);
-    XSync(dpy_, False);
+    CloseDialogWindow(c_, win_, gc_);
   }
 
   void run() {
