@@ -4,11 +4,14 @@
 // pixels and collects input, which it turns into messages at once
 // (web_input.h) and posts to the window's queue, as the desktop's window
 // system would deliver them. Painting hands the changed rectangle to the
-// page and waits until it is on the canvas (one frame in flight).
+// page without waiting for it; the next paint waits until the page has put
+// it on the canvas (one frame in flight).
 // Depends on backend.h, inspect.h, web_input.h and emscripten.
 #include <emscripten.h>
+#include <emscripten/threading.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -57,6 +60,7 @@ class WebWindow : public NativeWindow {
                   request.y + height_ + caption + 2 * kDialogFrame};
   }
   ~WebWindow() override {
+    wait_for_page();
     {
       Registry& r = TheRegistry();
       std::lock_guard<std::mutex> hold(r.lock);
@@ -71,11 +75,12 @@ class WebWindow : public NativeWindow {
 
   PixelView begin_paint() override {
     lock_.lock();
+    wait_for_page();
     return PixelView{screen_.data(), width_, height_, static_cast<std::ptrdiff_t>(width_) * 4};
   }
 
-  // The changed rectangle as RGBA bytes, put on the canvas by the page's
-  // thread before this returns.
+  // The changed rectangle as RGBA bytes, for the page's thread to put on the
+  // canvas; it clears `in_flight_` once it has.
   void end_paint(const RECT& changed) override {
     const int left = std::max<int>(changed.left, 0), top = std::max<int>(changed.top, 0);
     const int right = std::min<int>(changed.right, width_);
@@ -94,8 +99,15 @@ class WebWindow : public NativeWindow {
           *out++ = 0xFF;
         }
       }
-      MAIN_THREAD_EM_ASM({ Module.vekPage.paint($0, $1, $2, $3, $4, $5); }, id_, rgba_.data(), left,
-                         top, w, h);
+      in_flight_.store(1);
+      MAIN_THREAD_ASYNC_EM_ASM(
+          {
+            Module.vekPage.paint($0, $1, $2, $3, $4, $5);
+            const flag = new Int32Array(wasmMemory.buffer, $6, 1);
+            Atomics.store(flag, 0, 0);
+            Atomics.notify(flag, 0);
+          },
+          id_, rgba_.data(), left, top, w, h, &in_flight_);
     }
     lock_.unlock();
   }
@@ -111,12 +123,17 @@ class WebWindow : public NativeWindow {
   }
 
  private:
+  void wait_for_page() {
+    while (in_flight_.load() == 1) emscripten_futex_wait(&in_flight_, 1, 1000);
+  }
+
   int id_;
   int width_, height_;
   RECT outer_;
   std::mutex lock_;
   std::vector<std::uint32_t> screen_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint8_t> rgba_;  // read by the page's thread while in flight
+  std::atomic<int> in_flight_{0};
 };
 
 // Input arrives through the core's queue (PostInputMessageTo wakes us), so
