@@ -7,14 +7,20 @@
 #               last the build with every optional part left out
 #   make fuzz   build the fuzz targets of fuzz/ with clang, libFuzzer, ASan and
 #               UBSan, and run each for FUZZ_TIME seconds from its seeds
+#   make test-web  install what the browser build needs (emscripten, Chromium,
+#               puppeteer-core: over 1 GB), build it, and run the browser
+#               smoke test; `make test` runs that test only where emscripten
+#               and Chromium are already installed, and says when it skips it
 # The sanitizer builds are optimised with debug information (-O2 -g, asserts
 # kept): the same checks in a fraction of the time of unoptimised builds.
 JOBS ?= $(shell nproc)
 BUILD ?= build
+WEB_BUILD ?= $(BUILD)-web
 
 FUZZ_TIME ?= 60
 
-.PHONY: all deps build demo test test-release test-asan test-tsan test-minimal test-stress bench install clean fuzz
+.PHONY: all deps build demo test test-release test-asan test-tsan test-minimal test-stress bench install \
+  clean fuzz test-web test-web-smoke web
 
 all: build
 
@@ -30,7 +36,21 @@ build: deps $(BUILD)/CMakeCache.txt
 demo: build
 	@scripts/run-demo $(BUILD)
 
-test: deps test-release test-asan test-tsan test-minimal
+test: deps test-release test-asan test-tsan test-minimal test-web-smoke
+
+# The browser smoke test on the release build; skipped, saying so, where
+# emscripten, Chromium or puppeteer-core is missing.
+test-web-smoke: test-release
+	@tests/web/run-smoke $(BUILD) $(WEB_BUILD) $(JOBS)
+
+test-web: build
+	@scripts/install-deps --web
+	@tests/web/run-smoke $(BUILD) $(WEB_BUILD) $(JOBS)
+
+# The browser build of the library, when emscripten is installed.
+web:
+	emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # Warnings fail the release build of the tests.
 test-release: deps $(BUILD)/CMakeCache.txt
@@ -107,9 +127,13 @@ fuzz: deps
 	  || failed="$$failed $$name"; done; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (inputs in fuzz/<name>/crashes/)"; exit 1; fi
 
+# With emscripten installed, the browser build is installed beside the
+# desktop build (vekcc --web uses it).
 install: build
 	cmake --install $(BUILD)
+	@if command -v emcc >/dev/null 2>&1; then $(MAKE) --no-print-directory web && \
+	  cmake --install $(WEB_BUILD); fi
 	@if [ "$$(id -u)" -eq 0 ] && command -v ldconfig >/dev/null; then ldconfig; fi
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-minimal
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-minimal $(WEB_BUILD)

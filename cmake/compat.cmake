@@ -9,7 +9,9 @@ target_include_directories(vek_compat PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE
 set_target_properties(vek_compat PROPERTIES CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_sources(vek PRIVATE $<TARGET_OBJECTS:vek_compat>)
-target_sources(vek_shared PRIVATE $<TARGET_OBJECTS:vek_compat>)
+if(TARGET vek_shared)
+  target_sources(vek_shared PRIVATE $<TARGET_OBJECTS:vek_compat>)
+endif()
 # platform/build_config.h says which optional parts were built. dos.h's
 # tone plays through libpulse-simple when sound was chosen.
 target_include_directories(vek_compat PRIVATE ${CMAKE_BINARY_DIR}/layers/kernel)
@@ -17,7 +19,14 @@ if(VEK_SOUND)
   target_link_libraries(vek_compat PRIVATE PkgConfig::PULSE_SIMPLE)
   target_link_libraries(vek PUBLIC "$<BUILD_INTERFACE:PkgConfig::PULSE_SIMPLE>"
     "$<INSTALL_INTERFACE:${PULSE_SIMPLE_LIBRARIES}>")
-  target_link_libraries(vek_shared PRIVATE PkgConfig::PULSE_SIMPLE)
+  if(TARGET vek_shared)
+    target_link_libraries(vek_shared PRIVATE PkgConfig::PULSE_SIMPLE)
+  endif()
+endif()
+# The browser build takes the layer's code only: its headers, vekcc and
+# package files come with the desktop build's install.
+if(VEK_WEB)
+  return()
 endif()
 # The shared library exports what its export map lists: every entry point of
 # the compatibility layer is named vek_c_<name>, so one pattern adds them all.

@@ -57,6 +57,12 @@ vek_resolve_option(VEK_DIALOG_PROGRAMS _vek_always "" "dialogs through zenity or
 pkg_check_modules(PULSE_SIMPLE QUIET IMPORTED_TARGET libpulse-simple)
 vek_resolve_option(VEK_SOUND PULSE_SIMPLE_FOUND "libpulse-dev" "sound through PulseAudio")
 
+# The browser build (cmake/web.cmake) has the web backend and no other.
+if(VEK_WEB)
+  set(VEK_HAVE_WEB 1)
+else()
+  set(VEK_HAVE_WEB 0)
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_config.h.in
   ${CMAKE_BINARY_DIR}/layers/kernel/platform/build_config.h)
 

@@ -18,7 +18,9 @@ namespace {
 // bits per pixel (uint16 each), 4 reserved bytes, the pixel pointer (8 bytes).
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kWidthAt = 4, kHeightAt = 8, kRowBytesAt = 12, kPointerAt = 24;
-static_assert(sizeof(BITMAP) == kHeaderSize);
+// It is a BITMAP where pointers take 8 bytes; the browser build's 4-byte
+// pointers keep the same offsets, the upper half of the pointer left 0.
+static_assert(sizeof(void*) != 8 || sizeof(BITMAP) == kHeaderSize);
 
 // The largest block whose size the 32-bit result of imagesize can tell.
 constexpr std::uint64_t kMaxBlockBytes = 0xFFFFFFFFull;

@@ -237,11 +237,19 @@ BOOL DeleteFileA(const char* name) {
 
 namespace {
 
+// The GNU strerror_r returns the text, which may or may not be `buffer`;
+// the POSIX one (the browser build's C library) fills `buffer`.
+[[maybe_unused]] const char* ErrorText(const char* text, const char*) {
+  return text;
+}
+[[maybe_unused]] const char* ErrorText(int, const char* buffer) {
+  return buffer;
+}
+
 // The last error for a system call's failure, in the system's words.
 bool FailWith(int err) {
-  char buffer[256];
-  // The GNU strerror_r returns the text, which may or may not be `buffer`.
-  SetLastErrorReason(ErrorOf(err), strerror_r(err, buffer, sizeof buffer));
+  char buffer[256] = "";
+  SetLastErrorReason(ErrorOf(err), ErrorText(strerror_r(err, buffer, sizeof buffer), buffer));
   return false;
 }
 

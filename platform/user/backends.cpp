@@ -16,20 +16,28 @@
 
 namespace platform {
 
+#if VEK_HAVE_WEB
+extern const BackendEntry kWebBackend;  // web/web_backend.cpp
+#else
 #if VEK_HAVE_X11
 extern const BackendEntry kX11Backend;  // x11/x11_backend.cpp
 #endif
 extern const BackendEntry kHeadlessBackend;  // headless/session.cpp
+#endif
 
 namespace {
 
 // The backends this build has, in order of preference; the last one always
-// starts.
+// starts. A page has only its canvases.
 constexpr const BackendEntry* kTable[] = {
+#if VEK_HAVE_WEB
+    &kWebBackend,
+#else
 #if VEK_HAVE_X11
     &kX11Backend,
 #endif
     &kHeadlessBackend,
+#endif
 };
 
 const BackendEntry* Named(const char* name) {

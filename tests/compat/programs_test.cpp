@@ -260,6 +260,22 @@ TEST_F(Programs, VekccExplainsItselfAndRefusesNothingToDo) {
   EXPECT_NE(broken.output.find("broken.c"), std::string::npos) << broken.output;
 }
 
+// A page needs emscripten and the browser build: without either, vekcc
+// --web says what to install rather than fail in the compiler.
+TEST_F(Programs, VekccWebSaysWhatIsMissing) {
+  const Result no_compiler = Shell("cd " + kWork + " && CXX=/nonexistent/em++ " + kPrefix +
+                                   "/bin/vekcc --web " + kPrograms + "/mouse_int86.c -o m.html");
+  EXPECT_EQ(no_compiler.status, 2);
+  EXPECT_NE(no_compiler.output.find("apt-get install emscripten"), std::string::npos)
+      << no_compiler.output;
+  // This prefix holds the desktop build only.
+  const Result no_library = Shell("cd " + kWork + " && CXX=true " + kPrefix +
+                                  "/bin/vekcc --web " + kPrograms + "/mouse_int86.c -o m.html");
+  EXPECT_EQ(no_library.status, 2);
+  EXPECT_NE(no_library.output.find("browser build of VEK is missing"), std::string::npos)
+      << no_library.output;
+}
+
 // Every name of the headers under every standard, with every warning an
 // error: the headers add no warning of their own. Built and linked.
 TEST_F(Programs, HeadersCompileCleanlyUnderEveryStandard) {

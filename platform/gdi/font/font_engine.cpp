@@ -4,7 +4,8 @@
 // their headers.
 //
 // Sections: 1 engine state  2 alias file  3 typefaces  4 resolution
-//           5 sizing and rendering mode  6 FontFace  7 default font
+//           5 sizing and rendering mode  6 FontFace
+// (The default font and what every engine shares: font_faces.cpp.)
 
 #include "platform/gdi/font/font_engine.h"
 
@@ -377,16 +378,6 @@ const std::string& FontFace::file() const {
   return typeface_->file;
 }
 
-long long FontFace::Advance(std::u32string_view text) {
-  long long sum = 0;
-  for (char32_t c : text) sum += glyph(c).advance;
-  return sum;
-}
-
-long long FontFace::Advance(const char* text, int length) {
-  return Advance(ReadText(std::string_view(text, static_cast<std::size_t>(length))));
-}
-
 const font::Glyph& FontFace::Render(char32_t code) {
   font::Engine& e = font::TheEngine();
   std::lock_guard<std::mutex> lock(e.mutex);
@@ -531,35 +522,6 @@ std::string AliasFilePath() {
   std::lock_guard<std::mutex> lock(e.mutex);
   StartEngine(e);
   return e.alias_file;
-}
-
-int EscapementSteps(LONG escapement) {
-  long long tenths = ((static_cast<long long>(escapement) % 3600) + 3600) % 3600;
-  return static_cast<int>(((tenths + 450) / 900) % 4);
-}
-
-// ===== 7. Default font =======================================================
-
-const Font& DefaultFont() {
-  static NoDestructor<Font> font;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    Font& f = *font;
-    f.stock = true;
-    f.request = LOGFONTA{};
-    f.request.lfHeight = kDefaultCellHeight;
-    f.request.lfWeight = FW_BOLD;
-    f.request.lfCharSet = DEFAULT_CHARSET;
-    f.request.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
-    std::strcpy(f.request.lfFaceName, "System");
-    f.face = ResolveFontFace(f.request);
-  });
-  return *font;
-}
-
-const Font& EffectiveFont(HDC dc) {
-  if (dc && dc->font && dc->font->face) return *dc->font;
-  return DefaultFont();
 }
 
 }  // namespace font

@@ -1,11 +1,9 @@
-// Key symbols to virtual keys and characters, and double-click detection
-// for the X11 backend. Depends on the key symbol names of X11
-// (keysym.h, constants only) and platform/user/user.h for the VK_* numbers.
+// Key symbols to virtual keys and characters for the X11 backend. Depends
+// on the key symbol names of X11 (keysym.h, constants only) and
+// platform/user/user.h for the VK_* numbers.
 #include "platform/user/x11/x11_keys.h"
 
 #include <X11/keysym.h>
-
-#include <cstdlib>
 
 #include "platform/user/user.h"
 
@@ -91,57 +89,11 @@ WPARAM KeysymToVirtualKey(unsigned long ks) {
   return 0;
 }
 
-bool IsCharacterlessKey(WPARAM vk) {
-  switch (vk) {
-    case VK_CLEAR:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-    case VK_INSERT:
-    case VK_DELETE:
-    case VK_SHIFT:
-    case VK_CONTROL:
-    case VK_MENU:
-    case VK_CAPITAL:
-    case VK_NUMLOCK:
-    case VK_PAUSE:
-    case VK_APPS:
-      return true;
-    default:
-      return vk >= VK_F1 && vk <= VK_F1 + 23;
-  }
-}
-
 char32_t KeysymToUnicode(unsigned long ks) {
   if ((ks >= 0x20 && ks <= 0x7E) || (ks >= 0xA0 && ks <= 0xFF)) return static_cast<char32_t>(ks);
   if ((ks & 0xFF000000UL) == 0x01000000UL) return static_cast<char32_t>(ks & 0x00FFFFFFUL);
   if (ks == XK_EuroSign) return 0x20AC;
   return 0;
-}
-
-bool DoubleClickDetector::press(const Press& p) {
-  bool dbl = false;
-  if (last_ && last_->button == p.button && std::abs(p.x - last_->x) <= half_w_ &&
-      std::abs(p.y - last_->y) <= half_h_) {
-    std::int64_t dt;
-    if (p.server_time != 0 && last_->server_time != 0) {
-      dt = static_cast<std::uint32_t>(p.server_time - last_->server_time);  // wraps after 49 days
-    } else {
-      dt = p.local_ms - last_->local_ms;
-    }
-    dbl = dt >= 0 && dt <= time_ms_;
-  }
-  if (dbl) {
-    last_.reset();
-  } else {
-    last_ = p;
-  }
-  return dbl;
 }
 
 }  // namespace platform::x11

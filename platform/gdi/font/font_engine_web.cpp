@@ -1,0 +1,53 @@
+// The font engine of the browser build, which has no FreeType or fontconfig
+// yet: no request finds a face, so fonts are made without one (as for a face
+// the desktop cannot find), text draws nothing and measures 0.
+// Depends on font_engine.h only.
+#include "platform/gdi/font/font_engine.h"
+
+#include "platform/kernel/kernel.h"
+
+namespace platform {
+
+namespace font {
+struct Typeface {
+  std::string file;
+};
+}  // namespace font
+
+FontFace::FontFace(font::Typeface* typeface, FT_SizeRec_* size, font::RenderMode mode,
+                   bool embolden, double x_ppem, double y_ppem, const font::Metrics& metrics,
+                   std::string family, std::string style)
+    : typeface_(typeface),
+      size_(size),
+      mode_(mode),
+      embolden_(embolden),
+      x_ppem_(x_ppem),
+      y_ppem_(y_ppem),
+      metrics_(metrics),
+      family_(std::move(family)),
+      style_(std::move(style)) {}
+
+FontFace::~FontFace() = default;
+
+const std::string& FontFace::file() const {
+  return typeface_->file;
+}
+
+const font::Glyph& FontFace::Render(char32_t) {
+  static const font::Glyph kEmpty;
+  return kEmpty;
+}
+
+namespace font {
+
+std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA&) {
+  SetLastErrorReason(ERROR_FILE_NOT_FOUND, "the browser build has no fonts yet");
+  return nullptr;
+}
+
+std::string AliasFilePath() {
+  return {};
+}
+
+}  // namespace font
+}  // namespace platform
