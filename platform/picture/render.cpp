@@ -135,8 +135,13 @@ inline std::uint32_t divide(std::uint32_t sum, std::uint32_t n, std::uint64_t in
 // Opaque images whose target pixels each cover at most kMaxFastArea source
 // pixels (every shrink of a picture to a hundredth of its size or more):
 // 32-bit sums, and divisions by the few areas there are turned into
-// multiplications once per row shape; with `packed` (at most 257 source
-// pixels each), red and blue are summed in one word.
+// multiplications once per row shape. With `packed` (at most 257 source
+// pixels each), red and blue are summed in one word (sums of up to 257
+// bytes never carry from one field into the next); where target rows are
+// two source rows tall or more, a target row is summed down its source rows
+// first, column by column (a loop without dependencies from one pixel to
+// the next, which the compiler vectorises), then across each target
+// column's span of those column sums.
 void draw_average_opaque(PictureRows& image, const std::vector<Span>& xs,
                          const std::vector<Span>& ys, const Target& t, bool packed) {
   const std::size_t cols = xs.size();
@@ -145,31 +150,62 @@ void draw_average_opaque(PictureRows& image, const std::vector<Span>& xs,
   std::vector<std::uint64_t> inv[2] = {std::vector<std::uint64_t>(cols),
                                        std::vector<std::uint64_t>(cols)};
   int inv_rows[2] = {-1, -1};
-  // When the spans cut the source columns into pieces, one after the other
-  // (in either order), each source pixel belongs to exactly one target
-  // column: a table of them lets a row be summed in one pass.
+  int x_lo = xs.front().begin, x_hi = xs.front().end;
+  for (const Span& s : xs) x_lo = std::min(x_lo, s.begin), x_hi = std::max(x_hi, s.end);
+  const std::size_t span = static_cast<std::size_t>(x_hi - x_lo);
+  // Summing down first pays where target rows cover two source rows or
+  // more on average; for fewer, one pass per source row does: when the
+  // spans cut the source columns into pieces, one after the other (in
+  // either order), each source pixel belongs to exactly one target column,
+  // and a table of them lets a row be summed in one pass.
+  const std::int64_t rows_in = std::llabs(std::int64_t{ys.back().end} - ys.front().begin);
+  const bool down_first = packed && rows_in >= 2 * static_cast<std::int64_t>(ys.size());
   const bool forward = xs.front().begin <= xs.back().begin;
-  bool pieces = packed;
+  bool pieces = packed && !down_first;
   for (std::size_t c = 1; c < cols && pieces; ++c) {
     pieces = forward ? xs[c].begin == xs[c - 1].end : xs[c].end == xs[c - 1].begin;
   }
-  const int x_lo = forward ? xs.front().begin : xs.back().begin;
-  const int x_hi = forward ? xs.back().end : xs.front().end;
   std::vector<std::uint32_t> column_of;
   if (pieces) {
-    column_of.resize(static_cast<std::size_t>(x_hi - x_lo));
+    column_of.resize(span);
     for (std::size_t c = 0; c < cols; ++c) {
       for (int sx = xs[c].begin; sx < xs[c].end; ++sx) column_of[sx - x_lo] = 3 * c;
     }
   }
+  // Per source column: red and blue side by side in one word, green in
+  // another, as in every packed sum.
+  // The column sums start one place on, so that their running totals
+  // (below) have a 0 before them.
+  std::vector<std::uint32_t> down_rb(down_first ? span + 1 : 0), down_g(down_first ? span + 1 : 0);
   each_target_row(ys, image.sequential, [&](std::size_t r) {
-    std::fill(acc.begin(), acc.end(), 0u);
     int cut = -1;  // the first source row a broken file did not deliver
+    if (!down_first) std::fill(acc.begin(), acc.end(), 0u);
     for (int sy = ys[r].begin; sy < ys[r].end; ++sy) {
       const std::uint32_t* src = image.row(sy);
       if (image.alpha) {
+        if (sy == ys[r].begin && down_first) {
+          std::fill(down_rb.begin(), down_rb.end(), 0u);
+          std::fill(down_g.begin(), down_g.end(), 0u);
+        }
         cut = sy;
         break;
+      }
+      if (down_first) {
+        const std::uint32_t* from = src + x_lo;
+        std::uint32_t* rb = down_rb.data() + 1;
+        std::uint32_t* g = down_g.data() + 1;
+        if (sy == ys[r].begin) {
+          for (std::size_t i = 0; i < span; ++i) {
+            rb[i] = from[i] & 0x00FF00FF;
+            g[i] = from[i] & 0x0000FF00;
+          }
+        } else {
+          for (std::size_t i = 0; i < span; ++i) {
+            rb[i] += from[i] & 0x00FF00FF;
+            g[i] += from[i] & 0x0000FF00;
+          }
+        }
+        continue;
       }
       std::uint32_t* a = acc.data();
       if (pieces) {
@@ -181,8 +217,6 @@ void draw_average_opaque(PictureRows& image, const std::vector<Span>& xs,
         continue;
       }
       if (packed) {
-        // Red and blue side by side in one word, green in another: sums of
-        // up to 257 bytes never carry from one field into the next.
         for (std::size_t c = 0; c < cols; ++c, a += 3) {
           std::uint32_t rb = 0, g = 0;
           for (int sx = xs[c].begin; sx < xs[c].end; ++sx) {
@@ -202,6 +236,20 @@ void draw_average_opaque(PictureRows& image, const std::vector<Span>& xs,
           sb += p & 0xFF;
         }
         a[0] += sr, a[1] += sg, a[2] += sb;
+      }
+    }
+    if (down_first) {
+      // Running totals across the row: a column's span is the difference
+      // of two. The totals wrap around 32 bits, but a span's sum fits its
+      // fields, so the difference is exact.
+      std::uint32_t* rb = down_rb.data();
+      std::uint32_t* g = down_g.data();
+      rb[0] = g[0] = 0;
+      for (std::size_t i = 1; i <= span; ++i) rb[i] += rb[i - 1], g[i] += g[i - 1];
+      std::uint32_t* a = acc.data();
+      for (std::size_t c = 0; c < cols; ++c, a += 3) {
+        const int b = xs[c].begin - x_lo, e = xs[c].end - x_lo;
+        a[0] = rb[e] - rb[b], a[1] = g[e] - g[b];
       }
     }
     if (packed) {

@@ -215,6 +215,37 @@ TEST(Render, ShrinkingAveragesAtAnyRatio) {
   }
 }
 
+// Shrinking by whole factors averages exact blocks: each target pixel is
+// the rounded mean of its block, whichever way the sums are taken (down
+// the rows first, a pass per source row, one word for two channels).
+TEST(Render, ShrinkingByWholeFactorsAveragesBlocks) {
+  constexpr int kW = 48, kH = 36;
+  std::vector<std::uint32_t> pixels(kW * kH);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t& p : pixels) p = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+  const auto im = image(kW, kH, pixels, false);
+  const int blocks[][2] = {{3, 3}, {2, 4}, {1, 6}, {8, 1}, {16, 12}, {48, 36}};
+  for (const auto& b : blocks) {
+    const int tw = kW / b[0], th = kH / b[1];
+    Surface s(tw, th, 0);
+    platform::picture::DrawImage(s.dc(), im, {0, 0, kW, kH}, 0, 0, tw, th);
+    for (int ty = 0; ty < th; ++ty) {
+      for (int tx = 0; tx < tw; ++tx) {
+        const unsigned n = b[0] * b[1];
+        unsigned sum[3] = {0, 0, 0};
+        for (int y = ty * b[1]; y < (ty + 1) * b[1]; ++y) {
+          for (int x = tx * b[0]; x < (tx + 1) * b[0]; ++x) {
+            for (int k = 0; k < 3; ++k) sum[k] += (pixels[y * kW + x] >> (8 * k)) & 0xFF;
+          }
+        }
+        std::uint32_t want = 0;
+        for (int k = 0; k < 3; ++k) want |= ((2 * sum[k] + n) / (2 * n)) << (8 * k);
+        ASSERT_EQ(s.at(tx, ty), want) << b[0] << "x" << b[1] << " at " << tx << "," << ty;
+      }
+    }
+  }
+}
+
 TEST(Render, TransparencyBlendsOverThePage) {
   // Half-transparent red, and a transparent pixel whose colour must not leak
   // into the average of a shrink.
