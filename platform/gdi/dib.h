@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/gdi/gdi.h"
 #include "platform/pixel_view.h"
@@ -30,6 +31,10 @@
 #include "platform/types.h"
 
 namespace platform {
+
+namespace dib {
+struct DibFormat;
+}
 
 // ===== 1. Palettes ===========================================================
 // Our surfaces are 32 bits per pixel, so a palette never changes how colours
@@ -136,6 +141,34 @@ bool MeasureDib(const DibRef& dib, const DibPixelOptions& options, DibPictureSiz
 // given, tells whether any pixel is less than opaque. False as MeasureDib.
 bool DecodeDibPixels(const DibRef& dib, const DibPixelOptions& options, const PixelView& out,
                      bool* translucent = nullptr);
+
+// The same decoding a row at a time, for a picture drawn straight from its
+// file's bytes without ever being whole. Uncompressed DIBs only: run-length
+// codes paint the picture in one pass over the data.
+class DibRowReader {
+ public:
+  DibRowReader();
+  ~DibRowReader();
+  DibRowReader(const DibRowReader&) = delete;
+  DibRowReader& operator=(const DibRowReader&) = delete;
+  // False as MeasureDib, and for run-length coded data. `dib`'s bytes must
+  // outlive the reader. A DIB whose alpha or AND mask may make it
+  // transparent is read through once here, to tell.
+  bool Open(const DibRef& dib, const DibPixelOptions& options);
+  int width() const;
+  int height() const;
+  // Whether any pixel is less than opaque, as DecodeDibPixels tells it.
+  bool translucent() const { return translucent_; }
+  // Row y of the picture (0 = the top row) into out[0, width).
+  void ReadRow(int y, std::uint32_t* out) const;
+
+ private:
+  std::unique_ptr<dib::DibFormat> format_;
+  DibRef dib_;
+  DibPixelOptions options_;
+  bool has_alpha_ = false;
+  bool translucent_ = false;
+};
 
 // Reads the bitmap's rows [start, start + lines) (counted from the bottom row
 // when biHeight > 0, from the top when < 0) into `bits` in the format that

@@ -3,6 +3,7 @@
 // table of the palette selected into the device context. Depends on
 // dib_internal.h.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -143,14 +144,30 @@ std::uint32_t pack_masked(const dib::Mask* m, std::uint32_t p) {
   return v;
 }
 
+// Output larger than this goes to memory with stores that bypass the
+// cache: a large DIB is not read back soon, and the cache lines an ordinary
+// store would first fetch cost as much as the stores themselves. Smaller
+// output stays in the cache for whoever reads it next.
+constexpr std::uint64_t kStreamBytes = std::uint64_t{4} << 20;
+
 #if defined(__x86_64__)
 // Sixteen pixels at a time: each group of four loses its unused bytes in one
 // shuffle, and the four 12-byte results go out as three 16-byte stores (the
 // plain loop's many small stores are what limits a large picture). SSSE3 is
-// checked for at run time.
+// checked for at run time. Stores that bypass the cache must be aligned to
+// 16 bytes: with `kStream`, the pixels before the first such address go one
+// at a time (at most 15, as 3 and 16 share no factor).
+template <bool kStream>
 __attribute__((target("ssse3"))) int pack24_ssse3(const std::uint32_t* s, int w, std::uint8_t* d) {
   const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   int x = 0;
+  if (kStream) {
+    for (; x < w && (reinterpret_cast<std::uintptr_t>(d) & 15) != 0; ++x, d += 3) {
+      d[0] = static_cast<std::uint8_t>(s[x]);
+      d[1] = static_cast<std::uint8_t>(s[x] >> 8);
+      d[2] = static_cast<std::uint8_t>(s[x] >> 16);
+    }
+  }
   for (; x + 16 <= w; x += 16, d += 48) {
     const __m128i* in = reinterpret_cast<const __m128i*>(s + x);
     const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), drop);
@@ -158,22 +175,32 @@ __attribute__((target("ssse3"))) int pack24_ssse3(const std::uint32_t* s, int w,
     const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), drop);
     const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), drop);
     __m128i* out = reinterpret_cast<__m128i*>(d);
-    _mm_storeu_si128(out, _mm_or_si128(a, _mm_slli_si128(b, 12)));
-    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+    const __m128i o0 = _mm_or_si128(a, _mm_slli_si128(b, 12));
+    const __m128i o1 = _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8));
+    const __m128i o2 = _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4));
+    if (kStream) {
+      _mm_stream_si128(out, o0);
+      _mm_stream_si128(out + 1, o1);
+      _mm_stream_si128(out + 2, o2);
+    } else {
+      _mm_storeu_si128(out, o0);
+      _mm_storeu_si128(out + 1, o1);
+      _mm_storeu_si128(out + 2, o2);
+    }
   }
   return x;
 }
 #endif
 
 // 32-bit pixels (blue, green, red, 0 in memory) to 24-bit ones, four at a
-// time as three little-endian words.
-void pack24(const std::uint32_t* s, int w, std::uint8_t* d) {
+// time as three little-endian words. With `stream`, the caller ends the
+// picture with stream_done().
+void pack24(const std::uint32_t* s, int w, std::uint8_t* d, bool stream) {
   int x = 0;
 #if defined(__x86_64__)
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
   if (ssse3) {
-    x = pack24_ssse3(s, w, d);
+    x = stream ? pack24_ssse3<true>(s, w, d) : pack24_ssse3<false>(s, w, d);
     d += 3 * static_cast<std::size_t>(x);
   }
 #endif
@@ -190,10 +217,17 @@ void pack24(const std::uint32_t* s, int w, std::uint8_t* d) {
   }
 }
 
+// Stores that bypass the cache are ordered before whatever follows.
+void stream_done() {
+#if defined(__x86_64__)
+  _mm_sfence();
+#endif
+}
+
 void write_row(const Request& r, const std::uint32_t* s, int w, const std::uint8_t* indexes,
-               std::uint8_t* d, std::size_t stride) {
+               std::uint8_t* d, std::size_t stride, bool stream) {
   if (r.bits == 24) {
-    pack24(s, w, d);
+    pack24(s, w, d, stream);
     std::memset(d + 3 * static_cast<std::size_t>(w), 0, stride - 3 * static_cast<std::size_t>(w));
     return;
   }
@@ -318,11 +352,13 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     h.biSizeImage = static_cast<DWORD>(size);
     if (bits != nullptr) {
       auto* out = static_cast<std::uint8_t*>(bits);
+      const bool stream = stride * static_cast<std::uint64_t>(rows) >= kStreamBytes;
       for (std::uint64_t k = first; k < last; ++k) {
         const std::uint32_t* s = source_row(bitmap, row_of(k), scratch.data());
         if (r.indexed()) quantise(s);
-        write_row(r, s, w, indexes.data(), out + (k - first) * stride, stride);
+        write_row(r, s, w, indexes.data(), out + (k - first) * stride, stride, stream);
       }
+      if (stream) stream_done();
     }
   }
   h.biClrUsed =

@@ -317,13 +317,23 @@ void decode_rle(const DibFormat& f, const std::uint8_t* s, std::uint32_t* out,
 
 }  // namespace
 
+void WithOpaqueTable(DibFormat* f) {
+  for (std::uint32_t& c : f->table) c |= 0xFF000000u;
+}
+
+void DecodeDibRow(const DibFormat& f, const std::uint8_t* bits, int y, std::uint32_t* out,
+                  bool alpha) {
+  const int source = f.top_down ? y : f.height - 1 - y;
+  decode_row(f, bits + static_cast<std::uint64_t>(source) * f.stride, out, alpha);
+}
+
 void DecodeDib(const DibFormat& f, const std::uint8_t* bits, std::uint32_t* out,
                std::ptrdiff_t pitch, bool alpha) {
   const DibFormat* use = &f;
   std::unique_ptr<DibFormat> opaque_table;
   if (alpha && f.bits <= 8) {
     opaque_table = std::make_unique<DibFormat>(f);
-    for (std::uint32_t& c : opaque_table->table) c |= 0xFF000000u;
+    WithOpaqueTable(opaque_table.get());
     use = opaque_table.get();
   }
   if (f.compression == BI_RLE8 || f.compression == BI_RLE4) {
@@ -332,10 +342,7 @@ void DecodeDib(const DibFormat& f, const std::uint8_t* bits, std::uint32_t* out,
     decode_rle(*use, bits, out, pitch);
     return;
   }
-  for (int y = 0; y < f.height; ++y) {
-    const int source = f.top_down ? y : f.height - 1 - y;
-    decode_row(*use, bits + static_cast<std::uint64_t>(source) * f.stride, out + y * pitch, alpha);
-  }
+  for (int y = 0; y < f.height; ++y) DecodeDibRow(*use, bits, y, out + y * pitch, alpha);
 }
 
 }  // namespace platform::dib

@@ -95,6 +95,11 @@ bool ImpliedDibRef(const void* info, const void* bits, std::int64_t rows, DibRef
 // drawing layer's bitmaps) they are colour 0.
 void DecodeDib(const DibFormat& f, const std::uint8_t* bits, std::uint32_t* out,
                std::ptrdiff_t pitch, bool alpha = false);
+// Row y (0 = the top row) of uncompressed data alone, as DecodeDib gives
+// it; with `alpha`, a table of 8 bits or fewer must first be made opaque.
+void DecodeDibRow(const DibFormat& f, const std::uint8_t* bits, int y, std::uint32_t* out,
+                  bool alpha);
+void WithOpaqueTable(DibFormat* f);
 
 // The colours a conversion to `bits` (1, 4 or 8) picks from, with `palette`
 // selected: the default palette gives black and white at 1 bit, the 16

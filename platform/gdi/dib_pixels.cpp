@@ -4,6 +4,8 @@
 // alpha a bitmap carries. Depends on dib_internal.h.
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/gdi/dib_internal.h"
 
@@ -35,46 +37,32 @@ bool picture_format(const DibRef& dib, const DibPixelOptions& options, dib::DibF
   return true;
 }
 
-// Alpha all 0 means the picture has none: opaque. True when some pixel had.
-bool keep_alpha(const dib::DibFormat& f, const PixelView& out) {
-  for (int y = 0; y < f.height; ++y) {
-    const std::uint32_t* row = out.row(y);
-    for (int x = 0; x < f.width; ++x) {
-      if ((row[x] >> 24) != 0) return true;
-    }
+bool any_alpha(const std::uint32_t* row, int width) {
+  for (int x = 0; x < width; ++x) {
+    if ((row[x] >> 24) != 0) return true;
   }
-  for (int y = 0; y < f.height; ++y) {
-    std::uint32_t* row = out.row(y);
-    for (int x = 0; x < f.width; ++x) row[x] |= 0xFF000000u;
+  return false;
+}
+
+bool any_translucent(const std::uint32_t* row, int width) {
+  for (int x = 0; x < width; ++x) {
+    if ((row[x] >> 24) != 0xFF) return true;
   }
   return false;
 }
 
 // Where an icon's AND mask is set the pixel is transparent; rows of the
-// mask that the bytes do not hold leave their pixels opaque.
-void apply_and_mask(const dib::DibFormat& f, const DibRef& dib, const PixelView& out) {
-  const std::uint64_t at = f.stride * static_cast<std::uint64_t>(f.height);
+// mask that the bytes do not hold leave their pixels opaque. The mask's
+// rows run bottom-up, as the colour rows of an icon always do.
+void apply_and_mask(const dib::DibFormat& f, const DibRef& dib, int y, std::uint32_t* row) {
   const std::uint64_t stride = dib::row_bytes(static_cast<std::uint64_t>(f.width), 1);
-  const auto* bits = static_cast<const std::uint8_t*>(dib.bits);
-  for (int i = 0; i < f.height; ++i) {
-    const std::uint64_t from = at + static_cast<std::uint64_t>(i) * stride;
-    if (from + stride > dib.bits_size) break;
-    const std::uint8_t* m = bits + from;
-    std::uint32_t* row = out.row(f.height - 1 - i);
-    for (int x = 0; x < f.width; ++x) {
-      if ((m[x >> 3] >> (7 - (x & 7))) & 1) row[x] = 0;
-    }
+  const std::uint64_t from =
+      f.stride * static_cast<std::uint64_t>(f.height) + (f.height - 1 - y) * stride;
+  if (from + stride > dib.bits_size) return;
+  const std::uint8_t* m = static_cast<const std::uint8_t*>(dib.bits) + from;
+  for (int x = 0; x < f.width; ++x) {
+    if ((m[x >> 3] >> (7 - (x & 7))) & 1) row[x] = 0;
   }
-}
-
-bool any_translucent(const dib::DibFormat& f, const PixelView& out) {
-  for (int y = 0; y < f.height; ++y) {
-    const std::uint32_t* row = out.row(y);
-    for (int x = 0; x < f.width; ++x) {
-      if ((row[x] >> 24) != 0xFF) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -112,6 +100,52 @@ bool MeasureDib(const DibRef& dib, const DibPixelOptions& options, DibPictureSiz
   return true;
 }
 
+DibRowReader::DibRowReader() = default;
+DibRowReader::~DibRowReader() = default;
+
+int DibRowReader::width() const {
+  return format_ ? format_->width : 0;
+}
+int DibRowReader::height() const {
+  return format_ ? format_->height : 0;
+}
+
+bool DibRowReader::Open(const DibRef& dib, const DibPixelOptions& options) {
+  format_.reset();
+  has_alpha_ = translucent_ = false;
+  auto f = std::make_unique<dib::DibFormat>();
+  if (!picture_format(dib, options, f.get())) return false;
+  if (f->compression == BI_RLE8 || f->compression == BI_RLE4) return false;
+  if (options.alpha && f->bits <= 8) dib::WithOpaqueTable(f.get());
+  format_ = std::move(f);
+  dib_ = dib;
+  options_ = options;
+  if (!options.alpha) return true;
+  const dib::DibFormat& fmt = *format_;
+  const auto* bits = static_cast<const std::uint8_t*>(dib.bits);
+  std::vector<std::uint32_t> row(static_cast<std::size_t>(fmt.width));
+  // Alpha all 0 means the picture has none: it is opaque.
+  for (int y = 0; y < fmt.height && fmt.alpha.width != 0 && !has_alpha_; ++y) {
+    dib::DecodeDibRow(fmt, bits, y, row.data(), true);
+    has_alpha_ = any_alpha(row.data(), fmt.width);
+  }
+  for (int y = 0; y < fmt.height && (has_alpha_ || options.icon) && !translucent_; ++y) {
+    ReadRow(y, row.data());
+    translucent_ = any_translucent(row.data(), fmt.width);
+  }
+  return true;
+}
+
+void DibRowReader::ReadRow(int y, std::uint32_t* out) const {
+  const dib::DibFormat& f = *format_;
+  dib::DecodeDibRow(f, static_cast<const std::uint8_t*>(dib_.bits), y, out, options_.alpha);
+  if (!options_.alpha || has_alpha_) return;
+  if (f.alpha.width != 0) {
+    for (int x = 0; x < f.width; ++x) out[x] |= 0xFF000000u;
+  }
+  if (options_.icon) apply_and_mask(f, dib_, y, out);
+}
+
 bool DecodeDibPixels(const DibRef& dib, const DibPixelOptions& options, const PixelView& view,
                      bool* translucent) {
   if (translucent != nullptr) *translucent = false;
@@ -122,14 +156,20 @@ bool DecodeDibPixels(const DibRef& dib, const DibPixelOptions& options, const Pi
   }
   PixelView out = view;
   out.format = options.alpha ? PixelFormat::kArgb : PixelFormat::kXrgb;
+  if (f.compression != BI_RLE8 && f.compression != BI_RLE4) {
+    DibRowReader rows;
+    if (!rows.Open(dib, options)) return false;
+    for (int y = 0; y < f.height; ++y) rows.ReadRow(y, out.row(y));
+    if (translucent != nullptr) *translucent = rows.translucent();
+    return true;
+  }
   dib::DecodeDib(f, static_cast<const std::uint8_t*>(dib.bits), out.pixels, out.stride / 4,
                  options.alpha);
-  if (!options.alpha) return true;
-  const bool coded = f.compression == BI_RLE8 || f.compression == BI_RLE4;
-  bool has_alpha = f.alpha.width != 0 && keep_alpha(f, out);
-  if (options.icon && !has_alpha) apply_and_mask(f, dib, out);
-  if (translucent != nullptr && (coded || has_alpha || options.icon)) {
-    *translucent = any_translucent(f, out);
+  // Run-length codes may skip pixels, which stay transparent.
+  if (options.alpha && translucent != nullptr) {
+    for (int y = 0; y < f.height && !*translucent; ++y) {
+      *translucent = any_translucent(out.row(y), f.width);
+    }
   }
   return true;
 }

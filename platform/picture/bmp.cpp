@@ -1,8 +1,9 @@
 // Bitmap files and the DIBs inside icons, decoded by the drawing layer's one
-// DIB decoder straight into the picture that is drawn: every header (core
-// headers too), depth, compression and mask, with the alpha a bitmap
-// carries and an icon's AND mask. Depends on decoders.h and
-// platform/gdi/dib.h.
+// DIB decoder: every header (core headers too), depth, compression and
+// mask, with the alpha a bitmap carries and an icon's AND mask.
+// Uncompressed rows are decoded one at a time as they are drawn, straight
+// from the file's bytes; run-length coded ones once, into the picture.
+// Depends on decoders.h and platform/gdi/dib.h.
 #include "platform/gdi/dib.h"
 #include "platform/picture/decoders.h"
 
@@ -22,10 +23,48 @@ std::optional<Image> decode(const DibRef& dib, bool icon) {
   return image;
 }
 
+// Uncompressed rows, any row at any time; the last one is kept, as an
+// enlarged picture asks for it again and again.
+class DibRows : public PictureRows {
+ public:
+  bool open(const DibRef& dib, bool icon) {
+    if (!reader_.Open(dib, DibPixelOptions{.icon = icon, .alpha = true})) return false;
+    if (!SizeAllowed(reader_.width(), reader_.height())) return false;
+    line_.resize(static_cast<std::size_t>(reader_.width()));
+    width = reader_.width(), height = reader_.height(), alpha = reader_.translucent();
+    return true;
+  }
+  const std::uint32_t* row(int y) override {
+    if (y != last_) reader_.ReadRow(y, line_.data());
+    last_ = y;
+    return line_.data();
+  }
+
+ private:
+  DibRowReader reader_;
+  PixelBuffer line_;
+  int last_ = -1;
+};
+
+std::unique_ptr<PictureRows> read_rows(const DibRef& dib, bool icon) {
+  auto rows = std::make_unique<DibRows>();
+  if (rows->open(dib, icon)) return rows;
+  // Run-length codes (or no DIB we read).
+  std::optional<Image> image = decode(dib, icon);
+  if (!image) return nullptr;
+  return std::make_unique<ImageRows>(std::move(*image));
+}
+
 }  // namespace
 
 bool LooksLikeBmp(const std::uint8_t* data, std::size_t size) {
   return size >= 18 && data[0] == 'B' && data[1] == 'M';
+}
+
+std::unique_ptr<PictureRows> ReadBmpRows(const std::uint8_t* data, std::size_t size) {
+  DibRef dib;
+  if (!LooksLikeBmp(data, size) || !BitmapFileDibRef(data, size, &dib)) return nullptr;
+  return read_rows(dib, false);
 }
 
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size) {
@@ -34,10 +73,10 @@ std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size) {
   return decode(dib, false);
 }
 
-std::optional<Image> DecodeIconDib(const std::uint8_t* data, std::size_t size) {
+std::unique_ptr<PictureRows> ReadIconDibRows(const std::uint8_t* data, std::size_t size) {
   DibRef dib;
-  if (!SplitPackedDib(data, size, &dib)) return std::nullopt;
-  return decode(dib, true);
+  if (!SplitPackedDib(data, size, &dib)) return nullptr;
+  return read_rows(dib, true);
 }
 
 }  // namespace platform::picture

@@ -1,11 +1,15 @@
 // The picture decoders: each recognises its format by the leading bytes and
 // turns a whole file in memory into an Image, or fails without reading past
-// the bytes given. Private to platform/picture.
+// the bytes given. PNG, GIF, bitmaps and icon entries also read as rows
+// (Read*Rows) for drawing straight from the file's bytes, which must then
+// outlive the rows; Decode* is every row of those collected.
+// Private to platform/picture.
 // Depends on image.h; each decoder's source includes its codec library.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,10 +39,15 @@ Image Orient(Image image, int orientation);
 
 // ---- PNG (libpng) -----------------------------------------------------------
 bool LooksLikePng(const std::uint8_t* data, std::size_t size);
+// Null also when not even the first row can be read; an interlaced file is
+// decoded whole first (its rows come in stages).
+std::unique_ptr<PictureRows> ReadPngRows(const std::uint8_t* data, std::size_t size);
 std::optional<Image> DecodePng(const std::uint8_t* data, std::size_t size);
 
 // ---- GIF (giflib): the first frame ------------------------------------------
 bool LooksLikeGif(const std::uint8_t* data, std::size_t size);
+// An interlaced frame is decoded whole first.
+std::unique_ptr<PictureRows> ReadGifRows(const std::uint8_t* data, std::size_t size);
 std::optional<Image> DecodeGif(const std::uint8_t* data, std::size_t size);
 
 // ---- Icons and cursors (.ico, .cur) -----------------------------------------
@@ -59,16 +68,21 @@ std::size_t ChooseIconEntry(const std::vector<IconEntry>& entries, std::int64_t 
                             std::int64_t target_height);
 // One entry's picture: a PNG, or a DIB of twice the height holding the
 // colours and then the AND mask.
+std::unique_ptr<PictureRows> ReadIconEntryRows(const std::uint8_t* data, std::size_t size,
+                                               const IconEntry& entry);
 std::optional<Image> DecodeIconEntry(const std::uint8_t* data, std::size_t size,
                                      const IconEntry& entry);
 
 // ---- Bitmaps (.bmp) ---------------------------------------------------------
 bool LooksLikeBmp(const std::uint8_t* data, std::size_t size);
+// Run-length coded bitmaps are decoded whole first (their codes paint the
+// picture in one pass).
+std::unique_ptr<PictureRows> ReadBmpRows(const std::uint8_t* data, std::size_t size);
 std::optional<Image> DecodeBmp(const std::uint8_t* data, std::size_t size);
 
 // An icon entry's DIB: header, colour table, colour rows of half the
 // height the header gives, then the AND mask (transparent where set,
 // unless 32-bit colours carry alpha of their own).
-std::optional<Image> DecodeIconDib(const std::uint8_t* dib, std::size_t size);
+std::unique_ptr<PictureRows> ReadIconDibRows(const std::uint8_t* dib, std::size_t size);
 
 }  // namespace platform::picture

@@ -162,13 +162,14 @@ bool ReadPolyPoints(const ByteView& r, bool small, std::vector<std::vector<DPoin
 
 // The bitmap a record carries: header at offBmi, bits at offBits, both
 // measured from the record's start.
-bool RecordDib(const ByteView& r, std::uint64_t off_at, DibImage* img) {
+std::optional<Image> RecordDib(const ByteView& r, std::uint64_t off_at, bool* bottom_up = nullptr) {
   const std::uint32_t off_bmi = r.U32(off_at), cb_bmi = r.U32(off_at + 4);
   const std::uint32_t off_bits = r.U32(off_at + 8), cb_bits = r.U32(off_at + 12);
-  if (r.failed() || cb_bmi == 0) return false;
+  if (r.failed() || cb_bmi == 0) return std::nullopt;
   const ByteView info = r.Sub(off_bmi, cb_bmi);
   const ByteView bits = r.Sub(off_bits, cb_bits);
-  return !r.failed() && DecodeDibImage(DibRef{info.data(), info.size(), bits.data(), bits.size()}, img);
+  if (r.failed()) return std::nullopt;
+  return DecodeDibImage(DibRef{info.data(), info.size(), bits.data(), bits.size()}, bottom_up);
 }
 
 std::string FaceName(const ByteView& r, std::uint64_t at) {
@@ -333,11 +334,11 @@ void PlayRecord(std::uint32_t type, const ByteView& r, Player& p) {
     case kCreateDibPatternBrushPt: {
       Object o;
       o.kind = Object::Kind::Brush;
-      DibImage img;
-      if (r.U32(12) == kDibPalColors || !RecordDib(r, 16, &img)) {
+      std::optional<Image> img;
+      if (r.U32(12) == kDibPalColors || !(img = RecordDib(r, 16))) {
         ++p.skipped;  // the slot still takes a brush: the default white one
       } else {
-        o.brush = PatternBrush(img, type == kCreateMonoBrush);
+        o.brush = PatternBrush(img->view(), type == kCreateMonoBrush);
       }
       *p.Slot(r.U32(8)) = o;
       break;
@@ -532,8 +533,8 @@ void PlayRecord(std::uint32_t type, const ByteView& r, Player& p) {
         p.PatBlt(dest, rop);
         break;
       }
-      DibImage img;
-      if (r.U32(80) == kDibPalColors || !RecordDib(r, 84, &img)) {
+      std::optional<Image> img;
+      if (r.U32(80) == kDibPalColors || !(img = RecordDib(r, 84))) {
         ++p.skipped;
         break;
       }
@@ -549,14 +550,15 @@ void PlayRecord(std::uint32_t type, const ByteView& r, Player& p) {
         sw *= m11;
         sh *= m22;
       }
-      p.Bitmap(img, sx, sy, sw, sh, dest, rop);
+      p.Bitmap(img->view(), sx, sy, sw, sh, dest, rop);
       break;
     }
     case kStretchDiBits:
     case kSetDiBitsToDevice: {
       const bool stretch = type == kStretchDiBits;
-      DibImage img;
-      if (r.U32(64) == kDibPalColors || !RecordDib(r, 48, &img)) {
+      bool bottom_up = true;
+      std::optional<Image> img;
+      if (r.U32(64) == kDibPalColors || !(img = RecordDib(r, 48, &bottom_up))) {
         ++p.skipped;
         break;
       }
@@ -565,8 +567,8 @@ void PlayRecord(std::uint32_t type, const ByteView& r, Player& p) {
       const double w = stretch ? r.I32(72) : sw, h = stretch ? r.I32(76) : sh;
       const DWORD rop = stretch ? r.U32(68) : SRCCOPY;
       // Source rows of a bottom-up bitmap count from its last row.
-      const double top = img.bottom_up ? img.height - sy - sh : sy;
-      p.Bitmap(img, sx, top, sw, sh, DBox{at.x, at.y, at.x + w, at.y + h}, rop);
+      const double top = bottom_up ? img->height - sy - sh : sy;
+      p.Bitmap(img->view(), sx, top, sw, sh, DBox{at.x, at.y, at.x + w, at.y + h}, rop);
       break;
     }
     // ---- held by the reference device, or nothing to draw ----
@@ -628,34 +630,30 @@ void PlayEmf(const ByteView& file, const EmfHeader& h, Player& p) {
   }
 }
 
-bool DecodeDibImage(const DibRef& dib, DibImage* out) {
+std::optional<Image> DecodeDibImage(const DibRef& dib, bool* bottom_up) {
   DibPictureSize size;
-  if (!MeasureDib(dib, DibPixelOptions{}, &size)) return false;
-  DibImage img;
+  if (!MeasureDib(dib, DibPixelOptions{}, &size)) return std::nullopt;
+  Image img;
   try {
     img.pixels.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
   } catch (const std::bad_alloc&) {
-    return false;
+    return std::nullopt;
   }
   img.width = size.width;
   img.height = size.height;
-  img.bottom_up = !size.top_down;
-  const PixelView view{img.pixels.data(), img.width, img.height,
-                       static_cast<std::ptrdiff_t>(img.width) * 4, PixelFormat::kXrgb};
-  if (!DecodeDibPixels(dib, DibPixelOptions{}, view)) return false;
-  *out = std::move(img);
-  return true;
+  if (!DecodeDibPixels(dib, DibPixelOptions{}, img.view())) return std::nullopt;
+  if (bottom_up != nullptr) *bottom_up = !size.top_down;
+  return img;
 }
 
-BrushDesc PatternBrush(const DibImage& img, bool mono) {
+BrushDesc PatternBrush(const PixelView& img, bool mono) {
   BrushDesc b;
   std::uint32_t colors[2] = {0, 0};
   int distinct = 0;
   std::uint64_t sum[3] = {0, 0, 0};
   for (int y = 0; y < 8; ++y) {
     for (int x = 0; x < 8; ++x) {
-      const std::uint32_t px =
-          img.pixels[static_cast<std::size_t>(y % img.height) * img.width + (x % img.width)];
+      const std::uint32_t px = img.row(y % img.height)[x % img.width];
       for (int k = 0; k < 3; ++k) sum[k] += (px >> (8 * k)) & 0xFF;
       if (distinct == 0) {
         colors[0] = px;
@@ -687,8 +685,7 @@ BrushDesc PatternBrush(const DibImage& img, bool mono) {
   for (int y = 0; y < 8; ++y) {
     std::uint8_t row = 0;
     for (int x = 0; x < 8; ++x) {
-      const std::uint32_t px =
-          img.pixels[static_cast<std::size_t>(y % img.height) * img.width + (x % img.width)];
+      const std::uint32_t px = img.row(y % img.height)[x % img.width];
       const unsigned luma = ((px >> 16) & 0xFF) + ((px >> 8) & 0xFF) + (px & 0xFF);
       const bool set = mono ? luma > 3 * 127 : px == colors[1];
       if (set) row = static_cast<std::uint8_t>(row | (0x80 >> x));

@@ -46,80 +46,120 @@ bool LooksLikeGif(const std::uint8_t* data, std::size_t size) {
   return size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
 }
 
-std::optional<Image> DecodeGif(const std::uint8_t* data, std::size_t size) {
-  if (!LooksLikeGif(data, size)) return std::nullopt;
-  ByteReader bytes(data, size);
-  GifFile file;
-  int error = 0;
-  file.gif = DGifOpen(&bytes, read_bytes, &error);
-  if (file.gif == nullptr) return std::nullopt;
-  GifFileType* gif = file.gif;
+namespace {
 
-  int transparent = -1;
-  for (;;) {
-    GifRecordType type;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR) return std::nullopt;
-    if (type == TERMINATE_RECORD_TYPE) return std::nullopt;  // no frame at all
-    if (type == EXTENSION_RECORD_TYPE) {
-      int code = 0;
-      GifByteType* ext = nullptr;
-      if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return std::nullopt;
-      // Graphic control: flags, delay (2 bytes), transparent index.
-      if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4) {
-        transparent = (ext[1] & 1) ? ext[4] : -1;
+// The first frame's rows on the logical screen: the rows above and below
+// the frame, and the columns beside it, are transparent.
+class GifRows : public SequentialRows {
+ public:
+  GifRows(const std::uint8_t* data, std::size_t size) : bytes_(data, size) {}
+
+  // Reads up to the first frame's descriptor; false when there is none or
+  // the picture is not allowed.
+  bool open() {
+    int error = 0;
+    file_.gif = DGifOpen(&bytes_, read_bytes, &error);
+    if (file_.gif == nullptr) return false;
+    GifFileType* gif = file_.gif;
+    int transparent = -1;
+    for (;;) {
+      GifRecordType type;
+      if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+      if (type == TERMINATE_RECORD_TYPE) return false;  // no frame at all
+      if (type == EXTENSION_RECORD_TYPE) {
+        int code = 0;
+        GifByteType* ext = nullptr;
+        if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return false;
+        // Graphic control: flags, delay (2 bytes), transparent index.
+        if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4) {
+          transparent = (ext[1] & 1) ? ext[4] : -1;
+        }
+        while (ext != nullptr) {
+          if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return false;
+        }
+        continue;
       }
-      while (ext != nullptr) {
-        if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return std::nullopt;
-      }
-      continue;
+      if (type != IMAGE_DESC_RECORD_TYPE) return false;
+      if (DGifGetImageDesc(gif) == GIF_ERROR) return false;
+      break;
     }
-    if (type != IMAGE_DESC_RECORD_TYPE) return std::nullopt;
-    if (DGifGetImageDesc(gif) == GIF_ERROR) return std::nullopt;
-    break;
+    const GifImageDesc& frame = gif->Image;
+    left_ = frame.Left, top_ = frame.Top, fw_ = frame.Width, fh_ = frame.Height;
+    if (!SizeAllowed(fw_, fh_)) return false;
+    // A frame reaching past the logical screen enlarges it.
+    const std::int64_t w = std::max<std::int64_t>(gif->SWidth, left_ + fw_);
+    const std::int64_t h = std::max<std::int64_t>(gif->SHeight, top_ + fh_);
+    covers_ = w == fw_ && h == fh_;
+    if (!start(w, h, transparent >= 0 || !covers_)) return false;
+    palette(frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap, transparent, colors_);
+    indices_.resize(static_cast<std::size_t>(fw_));
+    return true;
   }
 
-  const GifImageDesc& frame = gif->Image;
-  const std::int64_t left = frame.Left, top = frame.Top;
-  const std::int64_t fw = frame.Width, fh = frame.Height;
-  if (!SizeAllowed(fw, fh)) return std::nullopt;
-  // A frame reaching past the logical screen enlarges it.
-  const std::int64_t width = std::max<std::int64_t>(gif->SWidth, left + fw);
-  const std::int64_t height = std::max<std::int64_t>(gif->SHeight, top + fh);
-  // Only a plain frame covering the whole screen writes every pixel in order.
-  const bool covers = !frame.Interlace && width == fw && height == fh;
-  std::optional<Image> image =
-      MakeImage(width, height, covers ? Fill::kUninitialized : Fill::kClear);
-  if (!image) return std::nullopt;
-  image->alpha = true;
-  std::uint32_t colors[256];
-  palette(frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap, transparent, colors);
+  bool interlaced() const { return file_.gif->Image.Interlace; }
 
-  std::vector<GifPixelType> line(static_cast<std::size_t>(fw));
-  auto put_row = [&](std::int64_t y) {
-    std::uint32_t* out = image->row(static_cast<int>(top + y)) + left;
-    for (std::int64_t x = 0; x < fw; ++x) out[x] = colors[line[x]];
-  };
-  // A frame broken part way keeps the rows decoded so far.
-  if (frame.Interlace) {
+  // The whole screen at once, for an interlaced frame, whose rows come in
+  // four passes. A frame broken part way keeps the rows decoded so far.
+  std::optional<Image> decode_interlaced() {
+    std::optional<Image> image = MakeImage(width, height, Fill::kClear);
+    if (!image) return std::nullopt;
+    image->alpha = true;
     static constexpr int kStart[4] = {0, 4, 2, 1};
     static constexpr int kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass) {
-      for (std::int64_t y = kStart[pass]; y < fh; y += kStep[pass]) {
-        if (DGifGetLine(gif, line.data(), static_cast<int>(fw)) == GIF_ERROR) return image;
-        put_row(y);
+      for (std::int64_t y = kStart[pass]; y < fh_; y += kStep[pass]) {
+        if (!frame_row(image->row(static_cast<int>(top_ + y)))) return image;
       }
     }
-  } else {
-    for (std::int64_t y = 0; y < fh; ++y) {
-      if (DGifGetLine(gif, line.data(), static_cast<int>(fw)) == GIF_ERROR) {
-        if (covers) image->clear_rows_from(static_cast<int>(y));
-        return image;
-      }
-      put_row(y);
-    }
+    image->alpha = alpha;
+    return image;
   }
-  if (transparent < 0 && width == fw && height == fh) image->alpha = false;
-  return image;
+
+ protected:
+  bool next(std::uint32_t* out) override {
+    const std::int64_t y = row_++;
+    if (y < top_ || y >= top_ + fh_) {
+      std::fill_n(out, width, 0u);
+      return true;
+    }
+    if (!covers_) {
+      std::fill_n(out, left_, 0u);
+      std::fill(out + left_ + fw_, out + width, 0u);
+    }
+    return frame_row(out);
+  }
+
+ private:
+  // The frame's next line into its place in the screen row `out`.
+  bool frame_row(std::uint32_t* out) {
+    if (DGifGetLine(file_.gif, indices_.data(), static_cast<int>(fw_)) == GIF_ERROR) return false;
+    out += left_;
+    for (std::int64_t x = 0; x < fw_; ++x) out[x] = colors_[indices_[x]];
+    return true;
+  }
+
+  ByteReader bytes_;
+  GifFile file_;
+  std::int64_t left_ = 0, top_ = 0, fw_ = 0, fh_ = 0, row_ = 0;
+  bool covers_ = false;
+  std::uint32_t colors_[256];
+  std::vector<GifPixelType> indices_;
+};
+
+}  // namespace
+
+std::unique_ptr<PictureRows> ReadGifRows(const std::uint8_t* data, std::size_t size) {
+  if (!LooksLikeGif(data, size)) return nullptr;
+  auto rows = std::make_unique<GifRows>(data, size);
+  if (!rows->open()) return nullptr;
+  if (!rows->interlaced()) return rows;
+  std::optional<Image> image = rows->decode_interlaced();
+  if (!image) return nullptr;
+  return std::make_unique<ImageRows>(std::move(*image));
+}
+
+std::optional<Image> DecodeGif(const std::uint8_t* data, std::size_t size) {
+  return Collect(ReadGifRows(data, size).get());
 }
 
 }  // namespace platform::picture

@@ -54,12 +54,17 @@ std::size_t ChooseIconEntry(const std::vector<IconEntry>& entries, std::int64_t 
   return best;
 }
 
+std::unique_ptr<PictureRows> ReadIconEntryRows(const std::uint8_t* data, std::size_t size,
+                                               const IconEntry& entry) {
+  if (entry.offset > size || entry.bytes > size - entry.offset) return nullptr;
+  const std::uint8_t* bytes = data + entry.offset;
+  if (LooksLikePng(bytes, entry.bytes)) return ReadPngRows(bytes, entry.bytes);
+  return ReadIconDibRows(bytes, entry.bytes);
+}
+
 std::optional<Image> DecodeIconEntry(const std::uint8_t* data, std::size_t size,
                                      const IconEntry& entry) {
-  if (entry.offset > size || entry.bytes > size - entry.offset) return std::nullopt;
-  const std::uint8_t* bytes = data + entry.offset;
-  if (LooksLikePng(bytes, entry.bytes)) return DecodePng(bytes, entry.bytes);
-  return DecodeIconDib(bytes, entry.bytes);
+  return Collect(ReadIconEntryRows(data, size, entry).get());
 }
 
 }  // namespace platform::picture

@@ -78,6 +78,36 @@ struct Image {
   }
 };
 
+// A picture handed to the renderer a row at a time, so that a picture read
+// straight from its file's bytes is never whole in memory. Rows are asked
+// for in order: a sequential source (one that decodes as it goes) is asked
+// for rows top to bottom, each at most once after the next one, though the
+// row asked for last may be asked for again; any other source, in any order.
+class PictureRows {
+ public:
+  virtual ~PictureRows() = default;
+  int width = 0;
+  int height = 0;
+  // As Image::alpha. A sequential source whose file breaks part way sets it
+  // as it reaches the break: the rows from there on are transparent.
+  bool alpha = false;
+  bool sequential = false;
+  // Row y (0 = the top row), `width` pixels, valid until the next call.
+  virtual const std::uint32_t* row(int y) = 0;
+};
+
+// The rows of a decoded picture, which it owns.
+class ImageRows : public PictureRows {
+ public:
+  explicit ImageRows(Image image) : image_(std::move(image)) {
+    width = image_.width, height = image_.height, alpha = image_.alpha;
+  }
+  const std::uint32_t* row(int y) override { return image_.row(y); }
+
+ private:
+  Image image_;
+};
+
 // True when a picture of this size may be made.
 inline bool SizeAllowed(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide &&
@@ -105,6 +135,70 @@ inline std::optional<Image> MakeImage(std::int64_t width, std::int64_t height,
   }
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
+  return image;
+}
+
+// A sequential source: rows decoded one after the other into one row of
+// its own. A file that breaks part way leaves every row from the break on
+// transparent.
+class SequentialRows : public PictureRows {
+ public:
+  const std::uint32_t* row(int y) final {
+    if (y == last_) return line_.data();
+    if (y < next_) {
+      // Rows already passed cannot come back (PictureRows says they are not
+      // asked for): transparent rather than wrong.
+      std::fill(line_.begin(), line_.end(), 0u);
+      last_ = -1;
+      return line_.data();
+    }
+    while (!broken_ && next_ <= y) {
+      if (!next(line_.data())) {
+        broken_ = true;
+        alpha = true;
+        std::fill(line_.begin(), line_.end(), 0u);
+      }
+      ++next_;
+    }
+    next_ = std::max(next_, y + 1);
+    last_ = y;
+    return line_.data();
+  }
+  // True once the file has broken.
+  bool broken() const { return broken_; }
+
+ protected:
+  // Sizes the row; false when the size is not allowed or memory is short.
+  bool start(std::int64_t w, std::int64_t h, bool has_alpha) {
+    if (!SizeAllowed(w, h)) return false;
+    try {
+      line_.resize(static_cast<std::size_t>(w));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    width = static_cast<int>(w), height = static_cast<int>(h), alpha = has_alpha;
+    sequential = true;
+    return true;
+  }
+  // Decodes the next row into out[0, width); false when the file breaks.
+  virtual bool next(std::uint32_t* out) = 0;
+
+ private:
+  PixelBuffer line_;
+  int next_ = 0;
+  int last_ = -1;
+  bool broken_ = false;
+};
+
+// Every row of a picture, into an image of its own.
+inline std::optional<Image> Collect(PictureRows* rows) {
+  if (rows == nullptr) return std::nullopt;
+  std::optional<Image> image = MakeImage(rows->width, rows->height, Fill::kUninitialized);
+  if (!image) return std::nullopt;
+  for (int y = 0; y < image->height; ++y) {
+    std::memcpy(image->row(y), rows->row(y), static_cast<std::size_t>(image->width) * 4);
+  }
+  image->alpha = rows->alpha;
   return image;
 }
 

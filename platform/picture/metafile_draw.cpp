@@ -416,7 +416,7 @@ void Player::Text(DPoint ref, const std::string& text, const std::vector<double>
 // The source block is resampled here, nearest pixel, straight to the
 // destination pixels that the clip leaves, and put down with one block
 // transfer: the cost follows the visible area, not the sizes in the file.
-void Player::Bitmap(const DibImage& image, double sx, double sy, double sw, double sh, DBox dest,
+void Player::Bitmap(const PixelView& image, double sx, double sy, double sw, double sh, DBox dest,
                     DWORD rop) {
   if (path_.recording() || image.width <= 0 || image.height <= 0) return;
   const DPoint p0 = ToDevice({dest.left, dest.top}), p1 = ToDevice({dest.right, dest.bottom});
@@ -457,7 +457,7 @@ void Player::Bitmap(const DibImage& image, double sx, double sy, double sw, doub
   }
   for (int y = 0; y < h; ++y) {
     const int row = pick((area.top + y - d.top + 0.5) / dh, mirror_y, sy, sh, image.height);
-    const std::uint32_t* src = image.pixels.data() + static_cast<std::size_t>(row) * image.width;
+    const std::uint32_t* src = image.row(row);
     std::uint32_t* out = px.data() + static_cast<std::size_t>(y) * w;
     for (int x = 0; x < w; ++x) out[x] = src[cols[static_cast<std::size_t>(x)]];
   }

@@ -3,7 +3,10 @@
 // and wmf_play.cpp. Depends on metafile_player.h and metafile_reader.h.
 #pragma once
 
+#include <optional>
+
 #include "platform/gdi/dib.h"
+#include "platform/picture/image.h"
 #include "platform/picture/metafile_player.h"
 #include "platform/picture/metafile_reader.h"
 
@@ -31,13 +34,14 @@ struct WmfHeader {
 bool ReadWmfHeader(const ByteView& file, WmfHeader* out);
 void PlayWmf(const ByteView& file, const WmfHeader& header, Player& player);
 
-// The bitmap of a record, decoded by the drawing layer's DIB decoder; false
-// for anything it does not read.
-bool DecodeDibImage(const DibRef& dib, DibImage* out);
+// The bitmap of a record, decoded by the drawing layer's DIB decoder
+// (0x00RRGGBB), and whether its rows are stored bottom-up; nothing for
+// anything it does not read.
+std::optional<Image> DecodeDibImage(const DibRef& dib, bool* bottom_up = nullptr);
 
 // Brush from a bitmap's top-left 8 x 8 pixels: a two-colour pattern, or the
 // bitmap's mean colour when it has more colours than the drawing layer's
 // patterns hold. `mono` takes dark pixels as clear bits (the text colour).
-BrushDesc PatternBrush(const DibImage& image, bool mono);
+BrushDesc PatternBrush(const PixelView& image, bool mono);
 
 }  // namespace platform::picture::detail

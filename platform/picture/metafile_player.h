@@ -14,18 +14,12 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/pixel_view.h"
 #include "platform/picture/metafile_objects.h"
 #include "platform/picture/metafile_paths.h"
 #include "platform/picture/metafile_state.h"
 
 namespace platform::picture::detail {
-
-// A decoded device-independent bitmap: top row first, 0x00RRGGBB.
-struct DibImage {
-  int width = 0, height = 0;
-  bool bottom_up = true;  // as stored in the file
-  std::vector<std::uint32_t> pixels;
-};
 
 enum class ArcKind { Arc, ArcTo, Chord, Pie };
 
@@ -102,7 +96,7 @@ class Player {
             std::uint32_t options, const DBox* rect);
   // A bitmap's source block (x, y, w, h in the bitmap's top-down pixels)
   // stretched onto a logical rectangle under a ternary raster operation.
-  void Bitmap(const DibImage& image, double sx, double sy, double sw, double sh, DBox dest,
+  void Bitmap(const PixelView& image, double sx, double sy, double sw, double sh, DBox dest,
               DWORD rop);
   // A raster operation without source (the brush and/or the destination).
   void PatBlt(DBox dest, DWORD rop);

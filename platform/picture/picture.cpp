@@ -1,7 +1,8 @@
 // The picture service: files, streams over movable blocks, and the picture
-// objects for each kind of file. Raster formats that decode the same at any
-// size are decoded once on loading; JPEG files (reduced-scale decoding) and
-// icons (the entry closest to the size drawn) decode when drawn.
+// objects for each kind of file. Raster pictures keep their file's bytes
+// (shared with the stream's block, never copied from it) and decode when
+// drawn: PNG, GIF and bitmap rows straight into the renderer, JPEG files at
+// a reduced scale, icons the entry closest to the size drawn.
 // Depends on picture.h, decoders.h, render.h, metafile.h, platform/kernel.
 #include "platform/picture/picture.h"
 
@@ -71,11 +72,44 @@ bool ReadOnlyFile::Read(void* out, std::uint64_t bytes, std::uint64_t* read) con
 
 // ---- Streams ------------------------------------------------------------------
 
-Stream::Stream(HGLOBAL block, bool delete_on_release)
-    : block_(block), delete_on_release_(delete_on_release) {}
+struct Stream::Block {
+  Block(HGLOBAL handle, bool owned) : handle(handle), owned(owned) {}
+  Block(const Block&) = delete;
+  Block& operator=(const Block&) = delete;
+  HGLOBAL handle;
+  bool owned;
+  ~Block() {
+    if (owned && handle != nullptr) GlobalFree(handle);
+  }
+};
 
-Stream::~Stream() {
-  if (delete_on_release_ && block_ != nullptr) GlobalFree(block_);
+Stream::Stream(HGLOBAL block, bool delete_on_release)
+    : block_(std::make_shared<Block>(block, delete_on_release)) {}
+
+Stream::~Stream() = default;
+
+HGLOBAL Stream::block() const {
+  return block_->handle;
+}
+
+bool Stream::owns_block() const {
+  return block_->owned;
+}
+
+std::shared_ptr<const std::uint8_t> Stream::Share() const {
+  const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(block_->handle));
+  if (bytes == nullptr) return nullptr;
+  // The lock is undone before the block can be freed: the share owns a
+  // share of the block.
+  struct Lock {
+    explicit Lock(std::shared_ptr<Block> block) : block(std::move(block)) {}
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    ~Lock() { GlobalUnlock(block->handle); }
+    std::shared_ptr<Block> block;
+  };
+  auto lock = std::make_shared<Lock>(block_);
+  return std::shared_ptr<const std::uint8_t>(std::move(lock), bytes);
 }
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL delete_on_release,
@@ -108,9 +142,21 @@ SourceRect to_pixels(LONG hm_width, LONG hm_height, int width, int height, LONG 
           scale(std::int64_t{x_src} + cx_src, width, hm_width), scale(bottom, height, hm_height)};
 }
 
+// A file's bytes, shared by the picture and whatever holds the file.
+struct FileBytes {
+  std::shared_ptr<const std::uint8_t> data;
+  std::size_t size = 0;
+};
+
+// Raster pictures draw from the file's bytes, decoding as they draw: rows
+// straight into the renderer where the format allows, so that neither the
+// file nor the picture is ever held twice.
 class RasterPicture : public Picture {
  public:
-  RasterPicture(LONG hm_width, LONG hm_height) : hm_width_(hm_width), hm_height_(hm_height) {}
+  RasterPicture(FileBytes bytes, int width, int height)
+      : bytes_(std::move(bytes)),
+        hm_width_(PixelsToHimetric(width)),
+        hm_height_(PixelsToHimetric(height)) {}
   HRESULT get_Width(OLE_XSIZE_HIMETRIC* w) const override {
     if (w == nullptr) return E_INVALIDARG;
     *w = hm_width_;
@@ -124,64 +170,76 @@ class RasterPicture : public Picture {
   HRESULT Render(HDC hdc, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy,
                  LONG x_src, LONG y_src, LONG cx_src, LONG cy_src, const RECT*) const override {
     if (hdc == nullptr || hm_width_ <= 0 || hm_height_ <= 0) return E_INVALIDARG;
-    const std::optional<Image> decoded = Decode(cx < 0 ? -cx : cx, cy < 0 ? -cy : cy);
-    const Image& image = decoded ? *decoded : image_;
-    if (image.empty()) return E_FAIL;
-    DrawImage(
-        hdc, image,
-        to_pixels(hm_width_, hm_height_, image.width, image.height, x_src, y_src, cx_src, cy_src),
-        x, y, cx, cy);
+    try {
+      const std::unique_ptr<PictureRows> rows =
+          Rows(bytes_.data.get(), bytes_.size, cx < 0 ? -cx : cx, cy < 0 ? -cy : cy);
+      if (rows == nullptr || rows->width <= 0 || rows->height <= 0) return E_FAIL;
+      DrawRows(hdc, *rows,
+               to_pixels(hm_width_, hm_height_, rows->width, rows->height, x_src, y_src, cx_src,
+                         cy_src),
+               x, y, cx, cy);
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
     return S_OK;
   }
 
  protected:
-  // Pictures that decode per size override this; the others keep image_.
-  virtual std::optional<Image> Decode(std::int64_t, std::int64_t) const { return std::nullopt; }
-  Image image_;
+  // The picture's rows for drawing at w x h pixels.
+  virtual std::unique_ptr<PictureRows> Rows(const std::uint8_t* data, std::size_t size,
+                                            std::int64_t w, std::int64_t h) const = 0;
 
  private:
+  FileBytes bytes_;
   LONG hm_width_, hm_height_;
 };
 
-class DecodedPicture : public RasterPicture {
+using RowReader = std::unique_ptr<PictureRows> (*)(const std::uint8_t*, std::size_t);
+
+// PNG, GIF and bitmap files: the same rows at any size.
+class FilePicture : public RasterPicture {
  public:
-  explicit DecodedPicture(Image image)
-      : RasterPicture(PixelsToHimetric(image.width), PixelsToHimetric(image.height)) {
-    image_ = std::move(image);
+  FilePicture(FileBytes bytes, RowReader read, int width, int height)
+      : RasterPicture(std::move(bytes), width, height), read_(read) {}
+
+ protected:
+  std::unique_ptr<PictureRows> Rows(const std::uint8_t* data, std::size_t size, std::int64_t,
+                                    std::int64_t) const override {
+    return read_(data, size);
   }
+
+ private:
+  RowReader read_;
 };
 
+// JPEG files decode at the smallest scale that covers the size drawn.
 class JpegPicture : public RasterPicture {
  public:
-  JpegPicture(std::vector<std::uint8_t> bytes, const JpegInfo& info)
-      : RasterPicture(PixelsToHimetric(info.width), PixelsToHimetric(info.height)),
-        bytes_(std::move(bytes)) {}
+  JpegPicture(FileBytes bytes, const JpegInfo& info)
+      : RasterPicture(std::move(bytes), info.width, info.height) {}
 
  protected:
-  std::optional<Image> Decode(std::int64_t w, std::int64_t h) const override {
-    return DecodeJpeg(bytes_.data(), bytes_.size(), w, h);
+  std::unique_ptr<PictureRows> Rows(const std::uint8_t* data, std::size_t size, std::int64_t w,
+                                    std::int64_t h) const override {
+    std::optional<Image> image = DecodeJpeg(data, size, w, h);
+    if (!image) return nullptr;
+    return std::make_unique<ImageRows>(std::move(*image));
   }
-
- private:
-  std::vector<std::uint8_t> bytes_;
 };
 
+// Icons and cursors draw the entry closest to the size drawn.
 class IconPicture : public RasterPicture {
  public:
-  IconPicture(std::vector<std::uint8_t> bytes, std::vector<IconEntry> entries, int width,
-              int height)
-      : RasterPicture(PixelsToHimetric(width), PixelsToHimetric(height)),
-        bytes_(std::move(bytes)),
-        entries_(std::move(entries)) {}
+  IconPicture(FileBytes bytes, std::vector<IconEntry> entries, int width, int height)
+      : RasterPicture(std::move(bytes), width, height), entries_(std::move(entries)) {}
 
  protected:
-  std::optional<Image> Decode(std::int64_t w, std::int64_t h) const override {
-    const IconEntry& e = entries_[ChooseIconEntry(entries_, w, h)];
-    return DecodeIconEntry(bytes_.data(), bytes_.size(), e);
+  std::unique_ptr<PictureRows> Rows(const std::uint8_t* data, std::size_t size, std::int64_t w,
+                                    std::int64_t h) const override {
+    return ReadIconEntryRows(data, size, entries_[ChooseIconEntry(entries_, w, h)]);
   }
 
  private:
-  std::vector<std::uint8_t> bytes_;
   std::vector<IconEntry> entries_;
 };
 
@@ -219,26 +277,50 @@ class MetafilePicture : public Picture {
   SIZE size_;
 };
 
-std::unique_ptr<Picture> load_icon(const std::uint8_t* data, std::size_t size) {
-  std::vector<IconEntry> entries = ReadIconDirectory(data, size);
+std::unique_ptr<Picture> load_icon(FileBytes bytes) {
+  std::vector<IconEntry> entries = ReadIconDirectory(bytes.data.get(), bytes.size);
   if (entries.empty()) return nullptr;
-  // The natural size is the largest entry's, as decoded (directories
-  // cannot tell sizes above 256).
+  // The natural size is the largest entry's, as read (directories cannot
+  // tell sizes above 256).
   const IconEntry& largest = entries[ChooseIconEntry(entries, kMaxSide, kMaxSide)];
-  int width = 0, height = 0;
-  {
-    // Gone before the file's bytes are copied: never two pictures at once.
-    const std::optional<Image> image = DecodeIconEntry(data, size, largest);
-    if (!image) return nullptr;
-    width = image->width, height = image->height;
-  }
-  return std::make_unique<IconPicture>(std::vector<std::uint8_t>(data, data + size),
-                                       std::move(entries), width, height);
+  const std::unique_ptr<PictureRows> rows =
+      ReadIconEntryRows(bytes.data.get(), bytes.size, largest);
+  if (rows == nullptr) return nullptr;
+  return std::make_unique<IconPicture>(std::move(bytes), std::move(entries), rows->width,
+                                       rows->height);
 }
 
-std::unique_ptr<Picture> decoded(std::optional<Image> image) {
-  if (!image) return nullptr;
-  return std::make_unique<DecodedPicture>(std::move(*image));
+// A picture drawn from rows read afresh each time; opened once here to
+// check the file and learn the picture's size.
+std::unique_ptr<Picture> load_rows(FileBytes bytes, RowReader read) {
+  const std::unique_ptr<PictureRows> rows = read(bytes.data.get(), bytes.size);
+  if (rows == nullptr) return nullptr;
+  return std::make_unique<FilePicture>(std::move(bytes), read, rows->width, rows->height);
+}
+
+std::unique_ptr<Picture> load(FileBytes bytes) {
+  const std::uint8_t* data = bytes.data.get();
+  const std::size_t size = bytes.size;
+  if (data == nullptr || size == 0) return nullptr;
+  try {
+    if (LooksLikePng(data, size)) return load_rows(std::move(bytes), ReadPngRows);
+    if (LooksLikeGif(data, size)) return load_rows(std::move(bytes), ReadGifRows);
+    if (LooksLikeBmp(data, size)) return load_rows(std::move(bytes), ReadBmpRows);
+    if (LooksLikeJpeg(data, size)) {
+      const std::optional<JpegInfo> info = ReadJpegInfo(data, size);
+      if (!info) return nullptr;
+      return std::make_unique<JpegPicture>(std::move(bytes), *info);
+    }
+    if (LooksLikeMetafile(data, size)) {
+      std::shared_ptr<const Metafile> metafile = ParseMetafile(data, size);
+      if (metafile == nullptr) return nullptr;
+      return std::make_unique<MetafilePicture>(std::move(metafile));
+    }
+    if (LooksLikeIcon(data, size)) return load_icon(std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -246,24 +328,11 @@ std::unique_ptr<Picture> decoded(std::optional<Image> image) {
 std::unique_ptr<Picture> LoadPictureFromBytes(const std::uint8_t* data, std::size_t size) {
   if (data == nullptr || size == 0) return nullptr;
   try {
-    if (LooksLikePng(data, size)) return decoded(DecodePng(data, size));
-    if (LooksLikeGif(data, size)) return decoded(DecodeGif(data, size));
-    if (LooksLikeBmp(data, size)) return decoded(DecodeBmp(data, size));
-    if (LooksLikeJpeg(data, size)) {
-      const std::optional<JpegInfo> info = ReadJpegInfo(data, size);
-      if (!info) return nullptr;
-      return std::make_unique<JpegPicture>(std::vector<std::uint8_t>(data, data + size), *info);
-    }
-    if (LooksLikeMetafile(data, size)) {
-      std::shared_ptr<const Metafile> metafile = ParseMetafile(data, size);
-      if (metafile == nullptr) return nullptr;
-      return std::make_unique<MetafilePicture>(std::move(metafile));
-    }
-    if (LooksLikeIcon(data, size)) return load_icon(data, size);
+    auto copy = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+    return load(FileBytes{std::shared_ptr<const std::uint8_t>(copy, copy->data()), size});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  return nullptr;
 }
 
 HRESULT OleLoadPicture(Stream* stream, LONG size, BOOL, std::unique_ptr<Picture>* picture) {
@@ -271,10 +340,17 @@ HRESULT OleLoadPicture(Stream* stream, LONG size, BOOL, std::unique_ptr<Picture>
   picture->reset();
   const std::size_t have = GlobalSize(stream->block());
   const std::size_t bytes = std::min<std::size_t>(have, static_cast<std::size_t>(size));
-  const auto* data = static_cast<const std::uint8_t*>(GlobalLock(stream->block()));
-  if (data == nullptr && bytes > 0) return E_FAIL;
-  *picture = LoadPictureFromBytes(data, bytes);
-  GlobalUnlock(stream->block());
+  if (!stream->owns_block()) {
+    // The caller may free the block once the stream is gone: a copy.
+    const auto* data = static_cast<const std::uint8_t*>(GlobalLock(stream->block()));
+    if (data == nullptr && bytes > 0) return E_FAIL;
+    *picture = LoadPictureFromBytes(data, bytes);
+    GlobalUnlock(stream->block());
+  } else {
+    std::shared_ptr<const std::uint8_t> shared = stream->Share();
+    if (shared == nullptr && bytes > 0) return E_FAIL;
+    *picture = load(FileBytes{std::move(shared), bytes});
+  }
   return *picture != nullptr ? S_OK : E_FAIL;
 }
 

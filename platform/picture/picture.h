@@ -58,18 +58,24 @@ class ReadOnlyFile {
 
 // ---- Streams ------------------------------------------------------------------
 // A stream over a movable memory block; with delete-on-release it owns the
-// block and frees it when released.
+// block and frees it once the stream and every share of its bytes are gone.
 class Stream {
  public:
   Stream(HGLOBAL block, bool delete_on_release);
   ~Stream();
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
-  HGLOBAL block() const { return block_; }
+  HGLOBAL block() const;
+  bool owns_block() const;
+  // The block's first `size` bytes, locked while any share of them lives:
+  // a picture loaded from a stream that owns its block keeps its file's
+  // bytes this way rather than a copy, as a picture holds on to its stream.
+  // Null when the block cannot be locked.
+  std::shared_ptr<const std::uint8_t> Share() const;
 
  private:
-  HGLOBAL block_;
-  bool delete_on_release_;
+  struct Block;
+  std::shared_ptr<Block> block_;
 };
 HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL delete_on_release,
                               std::unique_ptr<Stream>* stream);

@@ -68,21 +68,42 @@ bool read_info(Reader& r, png_uint_32* width, png_uint_32* height, bool* alpha) 
   return png_get_rowbytes(r.png, r.info) == png_size_t{*width} * 4;
 }
 
-// Rows are read one at a time for plain files (a broken file leaves the
-// rows read so far), and as a whole image for interlaced ones.
-bool read_rows(Reader& r, Image* image, png_bytepp rows, volatile int* done) {
-  if (setjmp(png_jmpbuf(r.png))) return *done > 0;
-  if (png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE) {
-    png_read_image(r.png, rows);
-    *done = image->height;
-    return true;
-  }
-  for (int y = 0; y < image->height; ++y) {
-    png_read_row(r.png, rows[y], nullptr);
-    *done = y + 1;
-  }
+// An interlaced file fills the whole picture in stages, so a broken one
+// gives nothing rather than a part. No object with a destructor lives
+// between setjmp and png_read_image.
+bool read_interlaced(Reader& r, Image* image, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(r.png))) return false;
+  png_read_image(r.png, rows);
   return true;
 }
+
+// A plain file's rows, read one at a time as they are drawn.
+class PngRows : public SequentialRows {
+ public:
+  PngRows(const std::uint8_t* data, std::size_t size) : source_{ByteReader(data, size)} {}
+  // False when the file is not one we read or its picture is not allowed.
+  bool open(bool* interlaced) {
+    if (reader_.info == nullptr) return false;
+    png_set_read_fn(reader_.png, &source_, read_bytes);
+    png_uint_32 w = 0, h = 0;
+    bool has_alpha = false;
+    if (!read_info(reader_, &w, &h, &has_alpha)) return false;
+    *interlaced = png_get_interlace_type(reader_.png, reader_.info) != PNG_INTERLACE_NONE;
+    return start(w, h, has_alpha);
+  }
+  Reader& reader() { return reader_; }
+
+ protected:
+  bool next(std::uint32_t* out) override {
+    if (setjmp(png_jmpbuf(reader_.png))) return false;
+    png_read_row(reader_.png, reinterpret_cast<png_bytep>(out), nullptr);
+    return true;
+  }
+
+ private:
+  Reader reader_;
+  Source source_;
+};
 
 }  // namespace
 
@@ -90,26 +111,28 @@ bool LooksLikePng(const std::uint8_t* data, std::size_t size) {
   return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
 }
 
+std::unique_ptr<PictureRows> ReadPngRows(const std::uint8_t* data, std::size_t size) {
+  if (!LooksLikePng(data, size)) return nullptr;
+  auto rows = std::make_unique<PngRows>(data, size);
+  bool interlaced = false;
+  if (!rows->open(&interlaced)) return nullptr;
+  if (interlaced) {
+    std::optional<Image> image = MakeImage(rows->width, rows->height, Fill::kUninitialized);
+    if (!image) return nullptr;
+    std::vector<png_bytep> at(image->height);
+    for (int y = 0; y < image->height; ++y) at[y] = reinterpret_cast<png_bytep>(image->row(y));
+    if (!read_interlaced(rows->reader(), &*image, at.data())) return nullptr;
+    image->alpha = rows->alpha;
+    return std::make_unique<ImageRows>(std::move(*image));
+  }
+  // A file whose first row cannot be read is no picture at all.
+  rows->row(0);
+  if (rows->broken()) return nullptr;
+  return rows;
+}
+
 std::optional<Image> DecodePng(const std::uint8_t* data, std::size_t size) {
-  if (!LooksLikePng(data, size)) return std::nullopt;
-  Reader r;
-  if (r.info == nullptr) return std::nullopt;
-  Source source{ByteReader(data, size)};
-  png_set_read_fn(r.png, &source, read_bytes);
-  png_uint_32 width = 0, height = 0;
-  bool alpha = false;
-  if (!read_info(r, &width, &height, &alpha)) return std::nullopt;
-  std::optional<Image> image = MakeImage(width, height, Fill::kUninitialized);
-  if (!image) return std::nullopt;
-  std::vector<png_bytep> rows(image->height);
-  for (int y = 0; y < image->height; ++y) rows[y] = reinterpret_cast<png_bytep>(image->row(y));
-  volatile int done = 0;
-  if (!read_rows(r, &*image, rows.data(), &done)) return std::nullopt;
-  // Rows never read stay transparent. An interlaced file fills the whole
-  // picture in stages, so a broken one gives nothing rather than a part.
-  image->alpha = alpha;
-  image->clear_rows_from(done);
-  return image;
+  return Collect(ReadPngRows(data, size).get());
 }
 
 }  // namespace platform::picture

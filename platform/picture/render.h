@@ -1,4 +1,5 @@
-// Drawing a decoded image stretched into a rectangle of a device context.
+// Drawing a decoded image, or a picture's rows as they are decoded,
+// stretched into a rectangle of a device context.
 // Private to platform/picture. Depends on image.h and platform/gdi.
 #pragma once
 
@@ -22,5 +23,9 @@ struct SourceRect {
 // over what the surface holds.
 void DrawImage(HDC dc, const Image& image, SourceRect source, std::int64_t x, std::int64_t y,
                std::int64_t width, std::int64_t height);
+// The same from a picture's rows, read as PictureRows says; the picture is
+// never needed whole, and from a sequential source each row is read once.
+void DrawRows(HDC dc, PictureRows& rows, SourceRect source, std::int64_t x, std::int64_t y,
+              std::int64_t width, std::int64_t height);
 
 }  // namespace platform::picture

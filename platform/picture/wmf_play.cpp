@@ -111,10 +111,10 @@ bool ReadPoints(const ByteView& r, std::uint64_t at, std::uint64_t n, std::vecto
 }
 
 // Header, table and bits follow one another from `at` to the record's end.
-bool Dib(const ByteView& r, std::uint64_t at, DibImage* img) {
+std::optional<Image> Dib(const ByteView& r, std::uint64_t at, bool* bottom_up = nullptr) {
   DibRef dib;
-  if (at >= r.size() || !SplitPackedDib(r.data() + at, r.size() - at, &dib)) return false;
-  return DecodeDibImage(dib, img);
+  if (at >= r.size() || !SplitPackedDib(r.data() + at, r.size() - at, &dib)) return std::nullopt;
+  return DecodeDibImage(dib, bottom_up);
 }
 
 std::string Chars(const ByteView& r, std::uint64_t at, std::uint64_t n) {
@@ -166,11 +166,11 @@ void CreateRecord(unsigned fn, const ByteView& r, Player& p) {
     }
     case kDibCreatePatternBrush: {
       o.kind = Object::Kind::Brush;
-      DibImage img;
-      if (r.U16(8) == kDibPalColors || !Dib(r, 10, &img)) {
+      std::optional<Image> img;
+      if (r.U16(8) == kDibPalColors || !(img = Dib(r, 10))) {
         ++p.skipped;
       } else {
-        o.brush = PatternBrush(img, false);
+        o.brush = PatternBrush(img->view(), false);
       }
       break;
     }
@@ -228,7 +228,8 @@ void BitmapRecord(unsigned fn, unsigned high, const ByteView& r, Player& p) {
   // The forms without a bitmap are the size the function's high byte says
   // and carry one reserved word; they paint with the brush.
   const bool bare = r.size() / 2 == high + 3u;
-  DibImage img;
+  std::optional<Image> img;
+  bool bottom_up = true;
   switch (fn) {
     case kDibBitBlt: {
       const unsigned k = bare ? 3 : 2;  // words before the destination
@@ -236,8 +237,8 @@ void BitmapRecord(unsigned fn, unsigned high, const ByteView& r, Player& p) {
       const double h = W(r, k + 2), w = W(r, k + 3), y = W(r, k + 4), x = W(r, k + 5);
       if (bare) {
         p.PatBlt({x, y, x + w, y + h}, rop);
-      } else if (Dib(r, 22, &img)) {
-        p.Bitmap(img, sx, sy, w, h, {x, y, x + w, y + h}, rop);
+      } else if ((img = Dib(r, 22))) {
+        p.Bitmap(img->view(), sx, sy, w, h, {x, y, x + w, y + h}, rop);
       } else {
         ++p.skipped;
       }
@@ -249,8 +250,8 @@ void BitmapRecord(unsigned fn, unsigned high, const ByteView& r, Player& p) {
       const double h = W(r, k), w = W(r, k + 1), y = W(r, k + 2), x = W(r, k + 3);
       if (bare) {
         p.PatBlt({x, y, x + w, y + h}, rop);
-      } else if (Dib(r, 26, &img)) {
-        p.Bitmap(img, sx, sy, sw, sh, {x, y, x + w, y + h}, rop);
+      } else if ((img = Dib(r, 26))) {
+        p.Bitmap(img->view(), sx, sy, sw, sh, {x, y, x + w, y + h}, rop);
       } else {
         ++p.skipped;
       }
@@ -259,22 +260,22 @@ void BitmapRecord(unsigned fn, unsigned high, const ByteView& r, Player& p) {
     case kStretchDib: {
       const double sh = W(r, 3), sw = W(r, 4), sy = W(r, 5), sx = W(r, 6);
       const double h = W(r, 7), w = W(r, 8), y = W(r, 9), x = W(r, 10);
-      if (r.U16(10) == kDibPalColors || !Dib(r, 28, &img)) {
+      if (r.U16(10) == kDibPalColors || !(img = Dib(r, 28, &bottom_up))) {
         ++p.skipped;
         return;
       }
-      const double top = img.bottom_up ? img.height - sy - sh : sy;
-      p.Bitmap(img, sx, top, sw, sh, {x, y, x + w, y + h}, rop);
+      const double top = bottom_up ? img->height - sy - sh : sy;
+      p.Bitmap(img->view(), sx, top, sw, sh, {x, y, x + w, y + h}, rop);
       return;
     }
     case kSetDibToDev: {
       const double sy = W(r, 3), sx = W(r, 4), h = W(r, 5), w = W(r, 6), y = W(r, 7), x = W(r, 8);
-      if (r.U16(6) == kDibPalColors || !Dib(r, 24, &img)) {
+      if (r.U16(6) == kDibPalColors || !(img = Dib(r, 24, &bottom_up))) {
         ++p.skipped;
         return;
       }
-      const double top = img.bottom_up ? img.height - sy - h : sy;
-      p.Bitmap(img, sx, top, w, h, {x, y, x + w, y + h}, SRCCOPY);
+      const double top = bottom_up ? img->height - sy - h : sy;
+      p.Bitmap(img->view(), sx, top, w, h, {x, y, x + w, y + h}, SRCCOPY);
       return;
     }
     default:

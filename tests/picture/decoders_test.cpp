@@ -3,6 +3,10 @@
 // decodings; reduced-scale JPEG decoding against djpeg's; the rendering
 // rules (crisp enlarging, averaged shrinking, alpha, clip, mirroring).
 // Depends on the picture service, its decoders and GoogleTest.
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +215,37 @@ TEST(Render, ShrinkingAveragesAtAnyRatio) {
   }
 }
 
+// Shrinking by whole factors averages exact blocks: each target pixel is
+// the rounded mean of its block, whichever way the sums are taken (down
+// the rows first, a pass per source row, one word for two channels).
+TEST(Render, ShrinkingByWholeFactorsAveragesBlocks) {
+  constexpr int kW = 48, kH = 36;
+  std::vector<std::uint32_t> pixels(kW * kH);
+  std::uint32_t seed = 12345;
+  for (std::uint32_t& p : pixels) p = 0xFF000000u | ((seed = seed * 1103515245u + 12345u) >> 8);
+  const auto im = image(kW, kH, pixels, false);
+  const int blocks[][2] = {{3, 3}, {2, 4}, {1, 6}, {8, 1}, {16, 12}, {48, 36}};
+  for (const auto& b : blocks) {
+    const int tw = kW / b[0], th = kH / b[1];
+    Surface s(tw, th, 0);
+    platform::picture::DrawImage(s.dc(), im, {0, 0, kW, kH}, 0, 0, tw, th);
+    for (int ty = 0; ty < th; ++ty) {
+      for (int tx = 0; tx < tw; ++tx) {
+        const unsigned n = b[0] * b[1];
+        unsigned sum[3] = {0, 0, 0};
+        for (int y = ty * b[1]; y < (ty + 1) * b[1]; ++y) {
+          for (int x = tx * b[0]; x < (tx + 1) * b[0]; ++x) {
+            for (int k = 0; k < 3; ++k) sum[k] += (pixels[y * kW + x] >> (8 * k)) & 0xFF;
+          }
+        }
+        std::uint32_t want = 0;
+        for (int k = 0; k < 3; ++k) want |= ((2 * sum[k] + n) / (2 * n)) << (8 * k);
+        ASSERT_EQ(s.at(tx, ty), want) << b[0] << "x" << b[1] << " at " << tx << "," << ty;
+      }
+    }
+  }
+}
+
 TEST(Render, TransparencyBlendsOverThePage) {
   // Half-transparent red, and a transparent pixel whose colour must not leak
   // into the average of a shrink.
@@ -249,6 +284,91 @@ TEST(Render, HugeTargetsCostOnlyWhatIsVisible) {
   // The page lies just below and right of the centre: the white quarter.
   EXPECT_EQ(s.at(0, 0), 0xFFFFFFu);
   EXPECT_EQ(s.at(7, 7), 0xFFFFFFu);
+}
+
+
+// ---- Drawing a file's rows as they are decoded -----------------------------
+
+using RowReader = std::unique_ptr<platform::picture::PictureRows> (*)(const std::uint8_t*,
+                                                                     std::size_t);
+struct RowFile {
+  const char* file;
+  RowReader read;
+};
+const RowFile kRowFiles[] = {
+    {"png_rgb8.png", platform::picture::ReadPngRows},
+    {"png_rgba8.png", platform::picture::ReadPngRows},
+    {"png_interlaced.png", platform::picture::ReadPngRows},
+    {"gif_plain.gif", platform::picture::ReadGifRows},
+    {"gif_transparent.gif", platform::picture::ReadGifRows},
+    {"bmp_24.bmp", platform::picture::ReadBmpRows},
+    {"bmp_32a.bmp", platform::picture::ReadBmpRows},
+    {"bmp_rle8.bmp", platform::picture::ReadBmpRows},
+};
+
+// The largest channel difference between two surfaces of one size.
+int surface_difference(const Surface& a, const Surface& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((a.at(x, y) >> shift) & 0xFF) -
+                      static_cast<int>((b.at(x, y) >> shift) & 0xFF);
+        worst = std::max(worst, std::abs(d));
+      }
+    }
+  }
+  return worst;
+}
+
+// Draws `bytes` both ways, straight from the rows and from the rows
+// collected into a picture first, at every geometry that reads the rows in
+// a different order or number; the largest difference found. Rows from the
+// bottom up (mirrored), partly (clipped, a part of the picture), each many
+// times (enlarged) or many at once (shrunk).
+int rows_against_whole(const std::vector<std::uint8_t>& bytes, RowReader read) {
+  using platform::picture::SourceRect;
+  std::optional<platform::picture::Image> whole;
+  if (auto rows = read(bytes.data(), bytes.size())) whole = platform::picture::Collect(rows.get());
+  if (!whole) return 0;
+  const std::int64_t w = whole->width, h = whole->height;
+  const SourceRect sources[] = {{0, 0, w, h}, {0, h, w, 0}, {w, h, 1, 2}, {1, 2, w, h - 1}};
+  const std::int64_t sizes[][2] = {{w, h}, {3 * w, 2 * h}, {w / 3 + 1, h / 2 + 1}, {w, 1}};
+  int worst = 0;
+  for (const SourceRect& source : sources) {
+    for (const auto& size : sizes) {
+      Surface a(40, 30, kBackground), b(40, 30, kBackground);
+      for (const Surface* s : {&a, &b}) platform::SetViewportOrgEx(s->dc(), -2, -1, nullptr);
+      auto rows = read(bytes.data(), bytes.size());
+      platform::picture::DrawRows(a.dc(), *rows, source, 0, 0, size[0], size[1]);
+      platform::picture::DrawImage(b.dc(), *whole, source, 0, 0, size[0], size[1]);
+      worst = std::max(worst, surface_difference(a, b));
+    }
+  }
+  return worst;
+}
+
+TEST(RowsAsDecoded, DrawAsTheWholePicture) {
+  for (const RowFile& f : kRowFiles) {
+    const std::vector<std::uint8_t> bytes = read_file(data_path(f.file));
+    ASSERT_NE(f.read(bytes.data(), bytes.size()), nullptr) << f.file;
+    EXPECT_EQ(rows_against_whole(bytes, f.read), 0) << f.file;
+  }
+}
+
+// A file cut short draws the rows it has and leaves the rest of the page
+// as it was. Drawn as it is decoded, the break is found only when it is
+// reached, so the rows above it are averaged as opaque ones: at most one
+// step of rounding from the picture decoded whole, which knows from the
+// start that it has transparent rows.
+TEST(RowsAsDecoded, AFileCutShortDrawsTheRowsItHas) {
+  for (const RowFile& f : kRowFiles) {
+    const std::vector<std::uint8_t> whole = read_file(data_path(f.file));
+    for (std::size_t n = whole.size() / 3; n < whole.size(); n += 7) {
+      const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + n);
+      EXPECT_LE(rows_against_whole(cut, f.read), 1) << f.file << " cut at " << n;
+    }
+  }
 }
 
 }  // namespace
