@@ -271,6 +271,12 @@ void ellipse_rows(const DiscreteEllipse& e, const Box& box, Visit&& visit) {
   }
 }
 
+// Whether every pixel of the ellipse's box lies in `box`: the shape can
+// then be drawn whole, row by row in any order, without clipping.
+bool box_inside(const DiscreteEllipse& e, const Box& box) {
+  return e.left() >= box.x0 && e.right() < box.x1 && e.top() >= box.y0 && e.bottom() < box.y1;
+}
+
 Box ellipse_area(const DiscreteEllipse& e, const PenSetup& pen, const Box& clip) {
   const IPt corners[2] = {{e.left(), e.top()}, {e.right(), e.bottom()}};
   return area_around(corners, 2, pen_reach(pen), clip);
@@ -297,6 +303,14 @@ void thin_arc(Sink& sink, const PenSetup& pen, const DiscreteEllipse& e, const E
               const ArcSweep& as) {
   const Box& area = sink.area();
   const bool whole = as.sweep.full() && pen.dashes.solid();
+  if (whole && box_inside(e, area)) {
+    e.for_each_row([&](long long y, const Run&, const DiscreteEllipse::OutlineRow& o) {
+      const int row = static_cast<int>(y);
+      sink.pen_span(row, o.left.x0, o.left.x1 + 1);
+      if (!o.right.empty()) sink.pen_span(row, o.right.x0, o.right.x1 + 1);
+    });
+    return;
+  }
   std::optional<OutlineLength> len;
   if (!pen.dashes.solid()) len.emplace(g, as.start);
   ellipse_rows(e, area, [&](const DiscreteEllipse::Rows& rows) {
@@ -524,6 +538,21 @@ static BOOL Ellipse_shape(HDC dc, int left, int top, int right, int bottom) {
     // under any raster operation.
     auto paint_pen = [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); };
     auto paint_brush = [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); };
+    if (box_inside(e, s.clip)) {
+      auto paint_run = [](long long y, const Run& run, auto&& paint) {
+        if (!run.empty()) paint(static_cast<int>(y), run.x0, run.x1 + 1);
+      };
+      e.for_each_row([&](long long y, const Run& filled, const DiscreteEllipse::OutlineRow& o) {
+        if (pen.none) {
+          paint_run(y, filled, paint_brush);
+          return;
+        }
+        if (has_brush) paint_run(y, o.inside, paint_brush);
+        paint_run(y, o.left, paint_pen);
+        paint_run(y, o.right, paint_pen);
+      });
+      return TRUE;
+    }
     ellipse_rows(e, s.clip, [&](const DiscreteEllipse::Rows& rows) {
       if (pen.none) {
         run_span(rows.y(), rows.filled(), s.clip, paint_brush);

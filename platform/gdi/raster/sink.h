@@ -21,8 +21,10 @@ class DirectSink {
       : s_(s), pen_(pen), brush_(brush) {}
   const Box& area() const { return s_.clip; }
   void pen_pixel(int x, int y) { paint_pixel(s_, x, y, *pen_); }
-  void pen_span(int y, int x0, int x1) { span(y, x0, x1, *pen_); }
-  void brush_span(int y, int x0, int x1) { span(y, x0, x1, *brush_); }
+  __attribute__((always_inline)) void pen_span(int y, int x0, int x1) { span(y, x0, x1, *pen_); }
+  __attribute__((always_inline)) void brush_span(int y, int x0, int x1) {
+    span(y, x0, x1, *brush_);
+  }
   void prefetch(long long x, long long y) const { s_.prefetch(x, y); }
   // A solid one-pixel segment's clipped steps with the pixel-pointer walk,
   // when the pen's ink allows it; false otherwise.
