@@ -132,14 +132,22 @@ double SecondsFor(const Op& op, long n) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Calls per batch: enough for kBatchSeconds on this machine.
+// Calls per batch: enough for kBatchSeconds on this machine. Measured three
+// times, keeping the fastest: a stall in one measurement (another process,
+// the window's first paint) would otherwise leave a batch of a few calls
+// whose time is that of one stall.
 long Calibrate(const Op& op) {
-  long n = 16;
-  for (;;) {
-    const double t = SecondsFor(op, n);
-    if (t >= kBatchSeconds / 4) return std::max(1L, static_cast<long>(n * kBatchSeconds / t));
-    n *= 4;
+  long best = 1;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (long n = 16;; n *= 4) {
+      const double t = SecondsFor(op, n);
+      if (t >= kBatchSeconds / 4) {
+        best = std::max(best, static_cast<long>(n * kBatchSeconds / t));
+        break;
+      }
+    }
   }
+  return best;
 }
 
 double Median(std::vector<double> v) {
