@@ -297,34 +297,44 @@ int main(int argc, char** argv) {
   o = add_ours("line 100 px, width 1", thin, [&](int i) {
     line(segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2);
   });
-  pair(o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 1); }, [&](int i) {
-    cairo_move_to(cairo.cr, segments[i].x1 + 0.5, segments[i].y1 + 0.5);
-    cairo_line_to(cairo.cr, segments[i].x2 + 0.5, segments[i].y2 + 0.5);
-    cairo_stroke(cairo.cr);
-  });
+  pair(
+      o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 1); },
+      [&](int i) {
+        cairo_move_to(cairo.cr, segments[i].x1 + 0.5, segments[i].y1 + 0.5);
+        cairo_line_to(cairo.cr, segments[i].x2 + 0.5, segments[i].y2 + 0.5);
+        cairo_stroke(cairo.cr);
+      });
   pair(o, "SDL2_gfx", nullptr, [&](int i) {
     lineColor(sdl.renderer, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
               kSdlYellow);
   });
-  pair(o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); }, [&](int i) {
-    gdImageLine(gd.im, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2, kGdYellow);
-  });
+  pair(
+      o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); },
+      [&](int i) {
+        gdImageLine(gd.im, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
+                    kGdYellow);
+      });
 
-  o = add_ours("line 100 px, width 5", [](int) { OurDefaults(5); }, [&](int i) {
-    line(segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2);
-  });
-  pair(o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 5); }, [&](int i) {
-    cairo_move_to(cairo.cr, segments[i].x1 + 0.5, segments[i].y1 + 0.5);
-    cairo_line_to(cairo.cr, segments[i].x2 + 0.5, segments[i].y2 + 0.5);
-    cairo_stroke(cairo.cr);
-  });
+  o = add_ours(
+      "line 100 px, width 5", [](int) { OurDefaults(5); },
+      [&](int i) { line(segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2); });
+  pair(
+      o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 5); },
+      [&](int i) {
+        cairo_move_to(cairo.cr, segments[i].x1 + 0.5, segments[i].y1 + 0.5);
+        cairo_line_to(cairo.cr, segments[i].x2 + 0.5, segments[i].y2 + 0.5);
+        cairo_stroke(cairo.cr);
+      });
   pair(o, "SDL2_gfx", nullptr, [&](int i) {
-    thickLineColor(sdl.renderer, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
-                   5, kSdlYellow);
+    thickLineColor(sdl.renderer, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2, 5,
+                   kSdlYellow);
   });
-  pair(o, "libgd", [&](int) { gdImageSetThickness(gd.im, 5); }, [&](int i) {
-    gdImageLine(gd.im, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2, kGdYellow);
-  });
+  pair(
+      o, "libgd", [&](int) { gdImageSetThickness(gd.im, 5); },
+      [&](int i) {
+        gdImageLine(gd.im, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
+                    kGdYellow);
+      });
 
   o = add_ours("bar 100 x 100", thin, [&](int i) {
     bar(boxes[i].x - 50, boxes[i].y - 50, boxes[i].x + 50, boxes[i].y + 50);
@@ -348,126 +358,141 @@ int main(int argc, char** argv) {
 
   o = add_ours("fillellipse r 50", thin,
                [&](int i) { fillellipse(boxes[i].x, boxes[i].y, 50, 50); });
-  pair(o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 1); }, [&](int i) {
-    cairo_new_sub_path(cairo.cr);
-    cairo_arc(cairo.cr, boxes[i].x + 0.5, boxes[i].y + 0.5, 50, 0, 2 * M_PI);
-    cairo_set_source_rgb(cairo.cr, 0.5, 0.5, 1);
-    cairo_fill_preserve(cairo.cr);
-    cairo_set_source_rgb(cairo.cr, 1, 1, 0);
-    cairo_stroke(cairo.cr);
-  });
+  pair(
+      o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 1); },
+      [&](int i) {
+        cairo_new_sub_path(cairo.cr);
+        cairo_arc(cairo.cr, boxes[i].x + 0.5, boxes[i].y + 0.5, 50, 0, 2 * M_PI);
+        cairo_set_source_rgb(cairo.cr, 0.5, 0.5, 1);
+        cairo_fill_preserve(cairo.cr);
+        cairo_set_source_rgb(cairo.cr, 1, 1, 0);
+        cairo_stroke(cairo.cr);
+      });
   pair(o, "SDL2_gfx", nullptr, [&](int i) {
     filledEllipseColor(sdl.renderer, boxes[i].x, boxes[i].y, 50, 50, kSdlBlue);
     ellipseColor(sdl.renderer, boxes[i].x, boxes[i].y, 50, 50, kSdlYellow);
   });
-  pair(o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); }, [&](int i) {
-    gdImageFilledEllipse(gd.im, boxes[i].x, boxes[i].y, 101, 101, kGdBlue);
-    gdImageEllipse(gd.im, boxes[i].x, boxes[i].y, 101, 101, kGdYellow);
-  });
+  pair(
+      o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); },
+      [&](int i) {
+        gdImageFilledEllipse(gd.im, boxes[i].x, boxes[i].y, 101, 101, kGdBlue);
+        gdImageEllipse(gd.im, boxes[i].x, boxes[i].y, 101, 101, kGdYellow);
+      });
 
   o = add_ours("circle r 100", thin, [&](int i) { circle(circles[i].x, circles[i].y, 100); });
-  pair(o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 1); }, [&](int i) {
-    cairo_new_sub_path(cairo.cr);
-    cairo_arc(cairo.cr, circles[i].x + 0.5, circles[i].y + 0.5, 100, 0, 2 * M_PI);
-    cairo_stroke(cairo.cr);
-  });
+  pair(
+      o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 1); },
+      [&](int i) {
+        cairo_new_sub_path(cairo.cr);
+        cairo_arc(cairo.cr, circles[i].x + 0.5, circles[i].y + 0.5, 100, 0, 2 * M_PI);
+        cairo_stroke(cairo.cr);
+      });
   pair(o, "SDL2_gfx", nullptr,
        [&](int i) { circleColor(sdl.renderer, circles[i].x, circles[i].y, 100, kSdlYellow); });
-  pair(o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); }, [&](int i) {
-    gdImageEllipse(gd.im, circles[i].x, circles[i].y, 201, 201, kGdYellow);
-  });
+  pair(
+      o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); },
+      [&](int i) { gdImageEllipse(gd.im, circles[i].x, circles[i].y, 201, 201, kGdYellow); });
 
   o = add_ours("fillpoly 10 vertices", thin, [&](int i) { fillpoly(10, polygons[i].data()); });
-  pair(o, "cairo",
-       [&](int) {
-         cairo_set_line_width(cairo.cr, 1);
-         cairo_set_fill_rule(cairo.cr, CAIRO_FILL_RULE_EVEN_ODD);
-       },
-       [&](int i) {
-         const std::vector<int>& p = polygons[i];
-         cairo_move_to(cairo.cr, p[0] + 0.5, p[1] + 0.5);
-         for (int k = 1; k < 10; ++k) cairo_line_to(cairo.cr, p[2 * k] + 0.5, p[2 * k + 1] + 0.5);
-         cairo_close_path(cairo.cr);
-         cairo_set_source_rgb(cairo.cr, 0.5, 0.5, 1);
-         cairo_fill_preserve(cairo.cr);
-         cairo_set_source_rgb(cairo.cr, 1, 1, 0);
-         cairo_stroke(cairo.cr);
-       });
+  pair(
+      o, "cairo",
+      [&](int) {
+        cairo_set_line_width(cairo.cr, 1);
+        cairo_set_fill_rule(cairo.cr, CAIRO_FILL_RULE_EVEN_ODD);
+      },
+      [&](int i) {
+        const std::vector<int>& p = polygons[i];
+        cairo_move_to(cairo.cr, p[0] + 0.5, p[1] + 0.5);
+        for (int k = 1; k < 10; ++k) cairo_line_to(cairo.cr, p[2 * k] + 0.5, p[2 * k + 1] + 0.5);
+        cairo_close_path(cairo.cr);
+        cairo_set_source_rgb(cairo.cr, 0.5, 0.5, 1);
+        cairo_fill_preserve(cairo.cr);
+        cairo_set_source_rgb(cairo.cr, 1, 1, 0);
+        cairo_stroke(cairo.cr);
+      });
   pair(o, "SDL2_gfx", nullptr, [&](int i) {
     filledPolygonColor(sdl.renderer, poly_x[i].data(), poly_y[i].data(), 10, kSdlBlue);
     polygonColor(sdl.renderer, poly_x[i].data(), poly_y[i].data(), 10, kSdlYellow);
   });
-  pair(o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); }, [&](int i) {
-    gdImageFilledPolygon(gd.im, poly_gd[i].data(), 10, kGdBlue);
-    gdImagePolygon(gd.im, poly_gd[i].data(), 10, kGdYellow);
-  });
+  pair(
+      o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); },
+      [&](int i) {
+        gdImageFilledPolygon(gd.im, poly_gd[i].data(), 10, kGdBlue);
+        gdImagePolygon(gd.im, poly_gd[i].data(), 10, kGdYellow);
+      });
 
   // Sans text at cell height 21 beside cairo and libgd in the same face at
   // the same pixel size (opaque cell first, as we draw it); the default font
   // beside SDL2_gfx's built-in 8 x 8 font.
-  o = add_ours("outtextxy 20 chars, sans",
-               [](int) {
-                 settextstyle(3, HORIZ_DIR, 2);
-                 setcolor(YELLOW);
-                 setbkcolor(BLUE);
-               },
-               [&](int i) { outtextxy(texts[i].x, texts[i].y, kText); });
+  o = add_ours(
+      "outtextxy 20 chars, sans",
+      [](int) {
+        settextstyle(3, HORIZ_DIR, 2);
+        setcolor(YELLOW);
+        setbkcolor(BLUE);
+      },
+      [&](int i) { outtextxy(texts[i].x, texts[i].y, kText); });
   cairo_text_extents_t ext{};
-  pair(o, "cairo",
-       [&](int) {
-         cairo_select_font_face(cairo.cr, face->family().c_str(), CAIRO_FONT_SLANT_NORMAL,
-                                CAIRO_FONT_WEIGHT_NORMAL);
-         cairo_matrix_t m;
-         cairo_matrix_init_scale(&m, face->x_ppem(), face->y_ppem());
-         cairo_set_font_matrix(cairo.cr, &m);
-         cairo_text_extents(cairo.cr, kText, &ext);
-       },
-       [&](int i) {
-         cairo_set_source_rgb(cairo.cr, 0, 0, 1);
-         cairo_rectangle(cairo.cr, texts[i].x, texts[i].y, ext.x_advance, cell);
-         cairo_fill(cairo.cr);
-         cairo_set_source_rgb(cairo.cr, 1, 1, 0);
-         cairo_move_to(cairo.cr, texts[i].x, texts[i].y + ascent);
-         cairo_show_text(cairo.cr, kText);
-       });
+  pair(
+      o, "cairo",
+      [&](int) {
+        cairo_select_font_face(cairo.cr, face->family().c_str(), CAIRO_FONT_SLANT_NORMAL,
+                               CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, face->x_ppem(), face->y_ppem());
+        cairo_set_font_matrix(cairo.cr, &m);
+        cairo_text_extents(cairo.cr, kText, &ext);
+      },
+      [&](int i) {
+        cairo_set_source_rgb(cairo.cr, 0, 0, 1);
+        cairo_rectangle(cairo.cr, texts[i].x, texts[i].y, ext.x_advance, cell);
+        cairo_fill(cairo.cr);
+        cairo_set_source_rgb(cairo.cr, 1, 1, 0);
+        cairo_move_to(cairo.cr, texts[i].x, texts[i].y + ascent);
+        cairo_show_text(cairo.cr, kText);
+      });
   int gd_box[8] = {};
-  pair(o, "libgd",
-       [&](int) {
-         gdImageStringFT(nullptr, gd_box, kGdYellow, face_file.c_str(), ppem * 72.0 / 96.0, 0, 0,
-                         0, kText);
-       },
-       [&](int i) {
-         gdImageFilledRectangle(gd.im, texts[i].x, texts[i].y, texts[i].x + gd_box[2] - 1,
-                                texts[i].y + cell - 1, gdTrueColor(0, 0, 255));
-         gdImageStringFT(gd.im, nullptr, kGdYellow, face_file.c_str(), ppem * 72.0 / 96.0, 0,
-                         texts[i].x, texts[i].y + ascent, kText);
-       });
-  o = add_ours("outtextxy 20 chars, default font",
-               [](int) {
-                 settextstyle(0, HORIZ_DIR, 1);
-                 setcolor(YELLOW);
-                 setbkcolor(BLUE);
-               },
-               [&](int i) { outtextxy(texts[i].x, texts[i].y, kText); });
+  pair(
+      o, "libgd",
+      [&](int) {
+        gdImageStringFT(nullptr, gd_box, kGdYellow, face_file.c_str(), ppem * 72.0 / 96.0, 0, 0, 0,
+                        kText);
+      },
+      [&](int i) {
+        gdImageFilledRectangle(gd.im, texts[i].x, texts[i].y, texts[i].x + gd_box[2] - 1,
+                               texts[i].y + cell - 1, gdTrueColor(0, 0, 255));
+        gdImageStringFT(gd.im, nullptr, kGdYellow, face_file.c_str(), ppem * 72.0 / 96.0, 0,
+                        texts[i].x, texts[i].y + ascent, kText);
+      });
+  o = add_ours(
+      "outtextxy 20 chars, default font",
+      [](int) {
+        settextstyle(0, HORIZ_DIR, 1);
+        setcolor(YELLOW);
+        setbkcolor(BLUE);
+      },
+      [&](int i) { outtextxy(texts[i].x, texts[i].y, kText); });
   pair(o, "SDL2_gfx", nullptr,
        [&](int i) { stringColor(sdl.renderer, texts[i].x, texts[i].y, kText, kSdlYellow); });
 
   // The whole page, which holds no pixel of the border colour, filled in
   // alternate colours so that every call paints every pixel.
-  o = add_ours("floodfill whole page",
-               [](int) {
-                 setbkcolor(BLACK);
-                 cleardevice();
-               },
-               [](int i) {
-                 setfillstyle(SOLID_FILL, (i & 1) != 0 ? LIGHTBLUE : LIGHTGREEN);
-                 floodfill(kWidth / 2, kHeight / 2, WHITE);
-               });
-  pair(o, "libgd",
-       [&](int) { gdImageFilledRectangle(gd.im, 0, 0, kWidth - 1, kHeight - 1, kGdBlue); },
-       [&](int i) {
-         gdImageFill(gd.im, kWidth / 2, kHeight / 2, (i & 1) != 0 ? kGdYellow : kGdBlue);
-       });
+  o = add_ours(
+      "floodfill whole page",
+      [](int) {
+        setbkcolor(BLACK);
+        cleardevice();
+      },
+      [](int i) {
+        setfillstyle(SOLID_FILL, (i & 1) != 0 ? LIGHTBLUE : LIGHTGREEN);
+        floodfill(kWidth / 2, kHeight / 2, WHITE);
+      });
+  pair(
+      o, "libgd",
+      [&](int) { gdImageFilledRectangle(gd.im, 0, 0, kWidth - 1, kHeight - 1, kGdBlue); },
+      [&](int i) {
+        gdImageFill(gd.im, kWidth / 2, kHeight / 2, (i & 1) != 0 ? kGdYellow : kGdBlue);
+      });
 
   if (only != nullptr) {
     std::erase_if(pairings,
@@ -490,8 +515,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("\n%-34s %-11s %12s %12s %8s\n", "figure", "peer", "ours ns", "peer ns",
-              "peer/ours");
+  std::printf("\n%-34s %-11s %12s %12s %8s\n", "figure", "peer", "ours ns", "peer ns", "peer/ours");
   std::vector<std::string> peers;
   for (std::size_t k = 0; k < pairings.size(); ++k) {
     const Pairing& p = pairings[k];
@@ -510,14 +534,15 @@ int main(int argc, char** argv) {
       log_sum += std::log(Median(p.ratios));
       ++count;
     }
-    if (count > 0) std::printf("  %-11s %6.2f over %d figures\n", name.c_str(),
-                               std::exp(log_sum / count), count);
+    if (count > 0)
+      std::printf("  %-11s %6.2f over %d figures\n", name.c_str(), std::exp(log_sum / count),
+                  count);
   }
   for (const Pairing& p : pairings) {
     if (p.figure == "bar 100 x 100" && p.peer.name == "memset") {
       const double bytes = 100.0 * 100 * 4;
-      std::printf("\nbar 100 x 100: ours %.2f GB/s, memset %.2f GB/s\n",
-                  bytes / Median(p.ours->ns), bytes / Median(p.peer.ns));
+      std::printf("\nbar 100 x 100: ours %.2f GB/s, memset %.2f GB/s\n", bytes / Median(p.ours->ns),
+                  bytes / Median(p.peer.ns));
     }
   }
   closegraph(WINDOW_ALL);

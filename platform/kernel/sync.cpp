@@ -111,7 +111,8 @@ void ReleaseObject(KernelObject* object) {
 DWORD GetCurrentThreadId() {
   static std::atomic<DWORD> next{1};
   static thread_local DWORD id = 0;
-  if (id == 0) [[unlikely]] id = next.fetch_add(1, std::memory_order_relaxed);
+  if (id == 0) [[unlikely]]
+    id = next.fetch_add(1, std::memory_order_relaxed);
   return id;
 }
 

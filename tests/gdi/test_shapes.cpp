@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/raster/coverage.h"
 #include "platform/gdi/raster/ellipse.h"
 #include "platform/gdi/raster/thin_line.h"
 #include "tests/gdi/fixture.h"
@@ -248,8 +249,8 @@ TEST(Ellipse, MirroredRowsAreTheRowsOfTheDefinition) {
       const raster::Run want = e.row(y);
       const auto want_o = e.outline_row(y);
       EXPECT_TRUE(filled.x0 == want.x0 && filled.x1 == want.x1) << w << "x" << h << " row " << y;
-      for (auto [got, exp] : {std::pair{o.left, want_o.left}, {o.right, want_o.right},
-                              {o.inside, want_o.inside}}) {
+      for (auto [got, exp] :
+           {std::pair{o.left, want_o.left}, {o.right, want_o.right}, {o.inside, want_o.inside}}) {
         EXPECT_TRUE(got.empty() ? exp.empty() : got.x0 == exp.x0 && got.x1 == exp.x1)
             << w << "x" << h << " row " << y;
       }
@@ -632,6 +633,24 @@ TEST(FloodFill, CirclesOfEveryRadiusAreFilledExactlyInside) {
     }
     EXPECT_EQ(page.ColorAt(c, c), kBlue) << r;
     EXPECT_TRUE(filled) << r;
+  }
+}
+
+// The search passes over visited columns a mask word at a time: the first
+// clear column is found on either side of every word boundary.
+TEST(FloodFill, SearchFindsTheFirstUnvisitedColumnAcrossWords) {
+  raster::Coverage cov;
+  ASSERT_TRUE(cov.reset(raster::Box{5, 0, 5 + 200, 2}));
+  cov.brush_span(0, 5, 5 + 64);        // the whole first word
+  cov.brush_span(0, 5 + 65, 5 + 130);  // all but column 64, then past the second word
+  cov.brush_span(1, 5, 5 + 200);       // every column
+  struct Case {
+    int y, from, end, want;
+  } cases[] = {{0, 5, 205, 5 + 64},        {0, 5 + 10, 205, 5 + 64},     {0, 5 + 65, 205, 5 + 130},
+               {0, 5 + 127, 205, 5 + 130}, {0, 5, 5 + 40, 5 + 40},       {0, 5 + 130, 205, 5 + 130},
+               {1, 5, 205, 205},           {1, 5 + 63, 5 + 150, 5 + 150}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(cov.brush_next_clear(c.y, c.from, c.end), c.want) << c.y << " from " << c.from;
   }
 }
 

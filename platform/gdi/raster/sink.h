@@ -17,8 +17,7 @@ namespace platform::raster {
 class DirectSink {
  public:
   static constexpr bool kDirect = true;
-  DirectSink(const Target& s, const Ink* pen, const Ink* brush)
-      : s_(s), pen_(pen), brush_(brush) {}
+  DirectSink(const Target& s, const Ink* pen, const Ink* brush) : s_(s), pen_(pen), brush_(brush) {}
   const Box& area() const { return s_.clip; }
   void pen_pixel(int x, int y) { paint_pixel(s_, x, y, *pen_); }
   __attribute__((always_inline)) void pen_span(int y, int x0, int x1) { span(y, x0, x1, *pen_); }
