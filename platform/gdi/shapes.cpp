@@ -45,18 +45,17 @@ struct PenSetup {
   Ink ink;
 };
 
+// Built in place, member by member: the dash list is some hundred bytes,
+// and every line asks for it.
 PenSetup pen_setup(const DeviceContext& dc) {
-  PenSetup p;
-  if (dc.pen == nullptr || (dc.pen->style & PS_STYLE_MASK) == PS_NULL) return p;
-  p.none = false;
+  if (dc.pen == nullptr || (dc.pen->style & PS_STYLE_MASK) == PS_NULL) return PenSetup{};
   const int width = std::clamp(dc.pen->width, 1, kMaxPenWidth);
-  p.thin = width <= 1;
-  p.style.width = width;
-  p.style.caps = (dc.pen->style & 0xF00) != PS_ENDCAP_FLAT;
-  // A gap closes when the caps of its two dashes meet over it.
-  p.dashes = DashPattern(*dc.pen, p.thin ? 2 * kThinCap : 0.0);
-  p.ink = pen_ink(dc);
-  return p;
+  const bool thin = width <= 1;
+  return PenSetup{
+      false, thin,
+      StrokeStyle{static_cast<double>(width), (dc.pen->style & 0xF00) != PS_ENDCAP_FLAT},
+      // A gap closes when the caps of its two dashes meet over it.
+      DashPattern(*dc.pen, thin ? 2 * kThinCap : 0.0), pen_ink(dc)};
 }
 
 // Per-thread scratch: no allocation once warm.
