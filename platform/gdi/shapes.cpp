@@ -303,10 +303,16 @@ void thin_arc(Sink& sink, const PenSetup& pen, const DiscreteEllipse& e, const E
   const Box& area = sink.area();
   const bool whole = as.sweep.full() && pen.dashes.solid();
   if (whole && box_inside(e, area)) {
+    auto pen_run = [&](long long y, const Run& run) {
+      if constexpr (Sink::kDirect) {
+        sink.pen_span_inside(static_cast<int>(y), run.x0, run.x1 + 1);
+      } else {
+        sink.pen_span(static_cast<int>(y), run.x0, run.x1 + 1);
+      }
+    };
     e.for_each_row([&](long long y, const Run&, const DiscreteEllipse::OutlineRow& o) {
-      const int row = static_cast<int>(y);
-      sink.pen_span(row, o.left.x0, o.left.x1 + 1);
-      if (!o.right.empty()) sink.pen_span(row, o.right.x0, o.right.x1 + 1);
+      pen_run(y, o.left);
+      if (!o.right.empty()) pen_run(y, o.right);
     });
     return;
   }

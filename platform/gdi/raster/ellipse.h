@@ -54,7 +54,8 @@ class DiscreteEllipse {
     Run left, right, inside;
   };
   OutlineRow outline_row(long long y) const;
-  static OutlineRow outline_of(const Run& up, const Run& row, const Run& down) {
+  __attribute__((always_inline)) static OutlineRow outline_of(const Run& up, const Run& row,
+                                                              const Run& down) {
     OutlineRow out;
     if (row.empty()) return out;
     Run in;
