@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/caption.h"
 #include "graphics/winvek.h"
 #include "graphics/winvek_internal.h"
 #include "platform/gdi/font/font_engine.h"
@@ -240,14 +241,7 @@ int main(int argc, char** argv) {
 
   // The face our sans text draws in (font 3 at size 2: cell height 21),
   // given to cairo and libgd at the same pixel size.
-  LOGFONTA caption{};
-  caption.lfHeight = 21;
-  caption.lfWidth = 12;
-  caption.lfWeight = FW_NORMAL;
-  caption.lfCharSet = DEFAULT_CHARSET;
-  caption.lfPitchAndFamily = VARIABLE_PITCH;
-  std::strcpy(caption.lfFaceName, "MS Sans Serif");
-  const auto face = font::ResolveFontFace(caption);
+  const auto face = font::ResolveFontFace(bench::CaptionRequest());
   const std::string face_file = face->file();
   const double ppem = face->y_ppem();
   const int ascent = face->metrics().ascent, cell = face->metrics().height;
@@ -294,47 +288,34 @@ int main(int argc, char** argv) {
     sink = static_cast<int>(bare_page[pixels[i].y * kWidth + pixels[i].x]);
   });
 
-  o = add_ours("line 100 px, width 1", thin, [&](int i) {
-    line(segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2);
-  });
-  pair(
-      o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 1); },
-      [&](int i) {
-        cairo_move_to(cairo.cr, segments[i].x1 + 0.5, segments[i].y1 + 0.5);
-        cairo_line_to(cairo.cr, segments[i].x2 + 0.5, segments[i].y2 + 0.5);
-        cairo_stroke(cairo.cr);
-      });
-  pair(o, "SDL2_gfx", nullptr, [&](int i) {
-    lineColor(sdl.renderer, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
-              kSdlYellow);
-  });
-  pair(
-      o, "libgd", [&](int) { gdImageSetThickness(gd.im, 1); },
-      [&](int i) {
-        gdImageLine(gd.im, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
-                    kGdYellow);
-      });
-
-  o = add_ours(
-      "line 100 px, width 5", [](int) { OurDefaults(5); },
-      [&](int i) { line(segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2); });
-  pair(
-      o, "cairo", [&](int) { cairo_set_line_width(cairo.cr, 5); },
-      [&](int i) {
-        cairo_move_to(cairo.cr, segments[i].x1 + 0.5, segments[i].y1 + 0.5);
-        cairo_line_to(cairo.cr, segments[i].x2 + 0.5, segments[i].y2 + 0.5);
-        cairo_stroke(cairo.cr);
-      });
-  pair(o, "SDL2_gfx", nullptr, [&](int i) {
-    thickLineColor(sdl.renderer, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2, 5,
-                   kSdlYellow);
-  });
-  pair(
-      o, "libgd", [&](int) { gdImageSetThickness(gd.im, 5); },
-      [&](int i) {
-        gdImageLine(gd.im, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
-                    kGdYellow);
-      });
+  // Width 1 against SDL2_gfx's plain line, width 5 against its thick line.
+  static const std::string kLineNames[2] = {"line 100 px, width 1", "line 100 px, width 5"};
+  for (int width : {1, 5}) {
+    o = add_ours(
+        kLineNames[width == 5].c_str(), [width](int) { OurDefaults(width); },
+        [&](int i) { line(segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2); });
+    pair(
+        o, "cairo", [&, width](int) { cairo_set_line_width(cairo.cr, width); },
+        [&](int i) {
+          cairo_move_to(cairo.cr, segments[i].x1 + 0.5, segments[i].y1 + 0.5);
+          cairo_line_to(cairo.cr, segments[i].x2 + 0.5, segments[i].y2 + 0.5);
+          cairo_stroke(cairo.cr);
+        });
+    pair(o, "SDL2_gfx", nullptr, [&, width](int i) {
+      const Segment& g = segments[i];
+      if (width == 1) {
+        lineColor(sdl.renderer, g.x1, g.y1, g.x2, g.y2, kSdlYellow);
+      } else {
+        thickLineColor(sdl.renderer, g.x1, g.y1, g.x2, g.y2, width, kSdlYellow);
+      }
+    });
+    pair(
+        o, "libgd", [&, width](int) { gdImageSetThickness(gd.im, width); },
+        [&](int i) {
+          gdImageLine(gd.im, segments[i].x1, segments[i].y1, segments[i].x2, segments[i].y2,
+                      kGdYellow);
+        });
+  }
 
   o = add_ours("bar 100 x 100", thin, [&](int i) {
     bar(boxes[i].x - 50, boxes[i].y - 50, boxes[i].x + 50, boxes[i].y + 50);
@@ -424,14 +405,17 @@ int main(int argc, char** argv) {
   // Sans text at cell height 21 beside cairo and libgd in the same face at
   // the same pixel size (opaque cell first, as we draw it); the default font
   // beside SDL2_gfx's built-in 8 x 8 font.
-  o = add_ours(
-      "outtextxy 20 chars, sans",
-      [](int) {
-        settextstyle(3, HORIZ_DIR, 2);
-        setcolor(YELLOW);
-        setbkcolor(BLUE);
-      },
-      [&](int i) { outtextxy(texts[i].x, texts[i].y, kText); });
+  auto text_in = [&](const char* name, int font, int size) {
+    return add_ours(
+        name,
+        [font, size](int) {
+          settextstyle(font, HORIZ_DIR, size);
+          setcolor(YELLOW);
+          setbkcolor(BLUE);
+        },
+        [&](int i) { outtextxy(texts[i].x, texts[i].y, kText); });
+  };
+  o = text_in("outtextxy 20 chars, sans", 3, 2);
   cairo_text_extents_t ext{};
   pair(
       o, "cairo",
@@ -464,14 +448,7 @@ int main(int argc, char** argv) {
         gdImageStringFT(gd.im, nullptr, kGdYellow, face_file.c_str(), ppem * 72.0 / 96.0, 0,
                         texts[i].x, texts[i].y + ascent, kText);
       });
-  o = add_ours(
-      "outtextxy 20 chars, default font",
-      [](int) {
-        settextstyle(0, HORIZ_DIR, 1);
-        setcolor(YELLOW);
-        setbkcolor(BLUE);
-      },
-      [&](int i) { outtextxy(texts[i].x, texts[i].y, kText); });
+  o = text_in("outtextxy 20 chars, default font", 0, 1);
   pair(o, "SDL2_gfx", nullptr,
        [&](int i) { stringColor(sdl.renderer, texts[i].x, texts[i].y, kText, kSdlYellow); });
 
