@@ -10,35 +10,32 @@
 
 namespace platform {
 
-// Single pixels are asked for by pixel-by-pixel programs, one call each:
-// both read the context directly instead of building a clipped surface
-// view. The pixel at logical (x, y), or null outside the bitmap or the clip.
-namespace {
-std::uint32_t* pixel_at(HDC dc, int x, int y) {
-  if (dc == nullptr) return nullptr;
+// Called per pixel by pixel-by-pixel programs: reads the context directly
+// instead of building a clipped surface view.
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
+  if (dc == nullptr) return FALSE;
   Bitmap* b = dc->bitmap;
-  if (b == nullptr || b->stock || b->bits_pixel != 32 || b->pixels == nullptr) return nullptr;
+  if (b == nullptr || b->stock || b->pixels == nullptr) return FALSE;
   const long long dx = static_cast<long long>(x) + dc->origin.x;
   const long long dy = static_cast<long long>(y) + dc->origin.y;
-  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return nullptr;
+  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return FALSE;
   if (dc->has_clip &&
       (dx < dc->clip.left || dx >= dc->clip.right || dy < dc->clip.top || dy >= dc->clip.bottom)) {
-    return nullptr;
+    return FALSE;
   }
-  return b->row(static_cast<int>(dy)) + dx;
-}
-}  // namespace
-
-BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
-  std::uint32_t* p = pixel_at(dc, x, y);
-  if (p == nullptr) return FALSE;
-  *p = ColorToPixel(color & 0xFFFFFF);
+  b->row(static_cast<int>(dy))[dx] = ColorToPixel(color & 0xFFFFFF);
   return TRUE;
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  const std::uint32_t* p = pixel_at(dc, x, y);
-  return p != nullptr ? PixelToColor(*p & raster::kRgbMask) : CLR_INVALID;
+  raster::Target s;
+  if (!raster::target_of(dc, &s)) return CLR_INVALID;
+  const long long dx = static_cast<long long>(x) + s.ox;
+  const long long dy = static_cast<long long>(y) + s.oy;
+  if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) {
+    return CLR_INVALID;
+  }
+  return PixelToColor(s.row(static_cast<int>(dy))[dx] & raster::kRgbMask);
 }
 
 // Left column and top row in, right column and bottom row out; a rectangle
