@@ -2,6 +2,7 @@
 // current window and its error, the library's error box, the drawing lock
 // with the refresh policy, and the palette. Depends on the platform layer
 // only, never on another graphics module.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -236,21 +237,47 @@ void PageLock::refresh_box(const RECT& box) const {
 
 void PageLock::refresh_device_box(const RECT& device) const {
   if (!open() || !w_.refreshing.load(std::memory_order_relaxed)) return;
-  if (w_.visualPage == w_.activePage) InvalidateRect(w_.hwnd, &device, FALSE);
+  if (w_.visualPage == w_.activePage) invalidate(&device);
 }
 
 void PageLock::show_box(const RECT& box) const {
   if (!open() || w_.visualPage != w_.activePage) return;
   const RECT device = device_box(box);
-  InvalidateRect(w_.hwnd, &device, FALSE);
+  invalidate(&device);
 }
 
 void PageLock::refresh_whole() const {
-  if (open() && w_.visualPage == w_.activePage) InvalidateRect(w_.hwnd, nullptr, FALSE);
+  if (open() && w_.visualPage == w_.activePage) invalidate(nullptr);
 }
 
 void PageLock::repaint_whole() const {
-  if (open()) InvalidateRect(w_.hwnd, nullptr, FALSE);
+  if (open()) invalidate(nullptr);
+}
+
+// The window's update region is one bounding box too, so the union kept
+// here never claims a pixel that the coming paint will not copy. Boxes are
+// cut to the page first: a box beyond it would widen the union over pixels
+// that were never invalidated. The whole window is always invalidated.
+void PageLock::invalidate(const RECT* device) const {
+  const RECT page{0, 0, w_.width, w_.height};
+  if (device == nullptr) {
+    InvalidateRect(w_.hwnd, nullptr, FALSE);
+    w_.pendingRefresh = page;
+    return;
+  }
+  const RECT box{std::max(page.left, device->left), std::max(page.top, device->top),
+                 std::min(page.right, device->right), std::min(page.bottom, device->bottom)};
+  if (box.left >= box.right || box.top >= box.bottom) return;
+  RECT& pending = w_.pendingRefresh;
+  const bool none = pending.left >= pending.right || pending.top >= pending.bottom;
+  if (!none && box.left >= pending.left && box.top >= pending.top && box.right <= pending.right &&
+      box.bottom <= pending.bottom) {
+    return;
+  }
+  InvalidateRect(w_.hwnd, &box, FALSE);
+  pending = none ? box
+                 : RECT{std::min(box.left, pending.left), std::min(box.top, pending.top),
+                        std::max(box.right, pending.right), std::max(box.bottom, pending.bottom)};
 }
 
 void RefreshWindow(WindowData& w, const RECT* rect) {

@@ -70,6 +70,8 @@ void Paint(HWND hwnd, WindowData& w) {
   PageLock lock(w);
   PAINTSTRUCT ps{};
   HDC screen = BeginPaint(hwnd, &ps);
+  // The update region is taken: what is drawn from now on needs a new one.
+  w.pendingRefresh = RECT{0, 0, 0, 0};
   if (lock.open()) {
     HDC page = w.pageDC[w.visualPage.load()];
     // The page may carry a viewport origin; the copy takes the page pixels

@@ -92,6 +92,13 @@ struct WindowData {
   MouseHandler mouseHandler[kMouseKinds] = {};     // under mouseLock
   std::atomic<bool> refreshing{false};
   platform::HANDLE dcMutex = nullptr;
+  // Under the drawing lock: the bounding box (device pixels, inside the
+  // page) of what has been invalidated since the last paint copied the
+  // visual page. That paint is still to come, and it copies under the lock,
+  // so a box inside this one needs no invalidation of its own: drawing in a
+  // tight loop then takes the message queue's lock once per paint instead of
+  // once per call. The paint empties it.
+  platform::RECT pendingRefresh{0, 0, 0, 0};
 
   // The key queue has one producer (the window thread) and one consumer
   // (the program's thread); the mouse queues, flags and handlers are read by
@@ -187,6 +194,10 @@ class PageLock {
   void repaint_whole() const;
 
  private:
+  // Invalidates a box of device pixels (null: the whole window) unless the
+  // paint still to come covers it already.
+  void invalidate(const platform::RECT* device) const;
+
   WindowData& w_;
 };
 

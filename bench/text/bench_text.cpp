@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/caption.h"
 #include "graphics/winvek.h"
 #include "graphics/winvek_internal.h"
 #include "platform/gdi/font/font_engine.h"
@@ -51,19 +52,6 @@ const std::vector<Point>& positions() {
   return table;
 }
 
-// The caption style of the demo: font 3 at size 2 asks for cell height 21,
-// average width 12.
-LOGFONTA CaptionRequest() {
-  LOGFONTA lf{};
-  lf.lfHeight = 21;
-  lf.lfWidth = 12;
-  lf.lfWeight = FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  lf.lfPitchAndFamily = VARIABLE_PITCH;
-  std::strcpy(lf.lfFaceName, "MS Sans Serif");
-  return lf;
-}
-
 void BM_Outtextxy(benchmark::State& state) {
   initwindow(kWidth, kHeight, "bench", 0, 0, false, false);
   settextstyle(3, 0, 2);
@@ -83,7 +71,7 @@ void BM_TextOutA_Page(benchmark::State& state) {
   HDC dc = CreateCompatibleDC(nullptr);
   HBITMAP bitmap = CreateCompatibleBitmap(dc, kWidth, kHeight);
   HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
-  LOGFONTA lf = CaptionRequest();
+  LOGFONTA lf = bench::CaptionRequest();
   HFONT font = CreateFontIndirectA(&lf);
   HGDIOBJ old_font = SelectObject(dc, font);
   SetTextColor(dc, RGB(255, 255, 0));
@@ -105,7 +93,7 @@ void BM_TextOutA_Page(benchmark::State& state) {
 // Same face file, same x and y pixel scales as our font, default cairo
 // rendering options, opaque cell first as we draw it.
 void BM_CairoShowText(benchmark::State& state) {
-  auto face = font::ResolveFontFace(CaptionRequest());
+  auto face = font::ResolveFontFace(bench::CaptionRequest());
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
   cairo_t* cr = cairo_create(surface);
   cairo_select_font_face(cr, face->family().c_str(), CAIRO_FONT_SLANT_NORMAL,

@@ -45,18 +45,17 @@ struct PenSetup {
   Ink ink;
 };
 
+// Built in place, member by member: the dash list is some hundred bytes,
+// and every line asks for it.
 PenSetup pen_setup(const DeviceContext& dc) {
-  PenSetup p;
-  if (dc.pen == nullptr || (dc.pen->style & PS_STYLE_MASK) == PS_NULL) return p;
-  p.none = false;
+  if (dc.pen == nullptr || (dc.pen->style & PS_STYLE_MASK) == PS_NULL) return PenSetup{};
   const int width = std::clamp(dc.pen->width, 1, kMaxPenWidth);
-  p.thin = width <= 1;
-  p.style.width = width;
-  p.style.caps = (dc.pen->style & 0xF00) != PS_ENDCAP_FLAT;
-  // A gap closes when the caps of its two dashes meet over it.
-  p.dashes = DashPattern(*dc.pen, p.thin ? 2 * kThinCap : 0.0);
-  p.ink = pen_ink(dc);
-  return p;
+  const bool thin = width <= 1;
+  return PenSetup{
+      false, thin,
+      StrokeStyle{static_cast<double>(width), (dc.pen->style & 0xF00) != PS_ENDCAP_FLAT},
+      // A gap closes when the caps of its two dashes meet over it.
+      DashPattern(*dc.pen, thin ? 2 * kThinCap : 0.0), pen_ink(dc)};
 }
 
 // Per-thread scratch: no allocation once warm.
@@ -271,6 +270,12 @@ void ellipse_rows(const DiscreteEllipse& e, const Box& box, Visit&& visit) {
   }
 }
 
+// Whether every pixel of the ellipse's box lies in `box`: the shape can
+// then be drawn whole, row by row in any order, without clipping.
+bool box_inside(const DiscreteEllipse& e, const Box& box) {
+  return e.left() >= box.x0 && e.right() < box.x1 && e.top() >= box.y0 && e.bottom() < box.y1;
+}
+
 Box ellipse_area(const DiscreteEllipse& e, const PenSetup& pen, const Box& clip) {
   const IPt corners[2] = {{e.left(), e.top()}, {e.right(), e.bottom()}};
   return area_around(corners, 2, pen_reach(pen), clip);
@@ -297,6 +302,20 @@ void thin_arc(Sink& sink, const PenSetup& pen, const DiscreteEllipse& e, const E
               const ArcSweep& as) {
   const Box& area = sink.area();
   const bool whole = as.sweep.full() && pen.dashes.solid();
+  if (whole && box_inside(e, area)) {
+    auto pen_run = [&](long long y, const Run& run) {
+      if constexpr (Sink::kDirect) {
+        sink.pen_span_inside(static_cast<int>(y), run.x0, run.x1 + 1);
+      } else {
+        sink.pen_span(static_cast<int>(y), run.x0, run.x1 + 1);
+      }
+    };
+    e.for_each_row([&](long long y, const Run&, const DiscreteEllipse::OutlineRow& o) {
+      pen_run(y, o.left);
+      if (!o.right.empty()) pen_run(y, o.right);
+    });
+    return;
+  }
   std::optional<OutlineLength> len;
   if (!pen.dashes.solid()) len.emplace(g, as.start);
   ellipse_rows(e, area, [&](const DiscreteEllipse::Rows& rows) {
@@ -524,6 +543,21 @@ static BOOL Ellipse_shape(HDC dc, int left, int top, int right, int bottom) {
     // under any raster operation.
     auto paint_pen = [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, pen.ink); };
     auto paint_brush = [&](int y, int x0, int x1) { paint_span(s, y, x0, x1, brush); };
+    if (box_inside(e, s.clip)) {
+      auto paint_run = [](long long y, const Run& run, auto&& paint) {
+        if (!run.empty()) paint(static_cast<int>(y), run.x0, run.x1 + 1);
+      };
+      e.for_each_row([&](long long y, const Run& filled, const DiscreteEllipse::OutlineRow& o) {
+        if (pen.none) {
+          paint_run(y, filled, paint_brush);
+          return;
+        }
+        if (has_brush) paint_run(y, o.inside, paint_brush);
+        paint_run(y, o.left, paint_pen);
+        paint_run(y, o.right, paint_pen);
+      });
+      return TRUE;
+    }
     ellipse_rows(e, s.clip, [&](const DiscreteEllipse::Rows& rows) {
       if (pen.none) {
         run_span(rows.y(), rows.filled(), s.clip, paint_brush);

@@ -106,9 +106,13 @@ void ReleaseObject(KernelObject* object) {
   }
 }
 
+// Asked for on every take and release of a lock: the thread-local starts
+// at zero (no initialisation guard on each read) and is numbered on first use.
 DWORD GetCurrentThreadId() {
   static std::atomic<DWORD> next{1};
-  thread_local DWORD id = next.fetch_add(1, std::memory_order_relaxed);
+  static thread_local DWORD id = 0;
+  if (id == 0) [[unlikely]]
+    id = next.fetch_add(1, std::memory_order_relaxed);
   return id;
 }
 

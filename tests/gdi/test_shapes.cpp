@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/raster/coverage.h"
+#include "platform/gdi/raster/ellipse.h"
+#include "platform/gdi/raster/thin_line.h"
 #include "tests/gdi/fixture.h"
 
 namespace gditest {
@@ -88,6 +91,37 @@ TEST(Line, FarOutsideCoordinatesAreClippedWithoutWalkingThem) {
   MoveToEx(wide.dc(), -2000000000, 16, nullptr);
   LineTo(wide.dc(), 2000000000, 16);
   EXPECT_EQ(wide.Count(kBlack), 32 * 9) << "gaps of 2 vanish under a 9-pixel pen";
+}
+
+// Every segment from two starts (one inside, one off the page, so that the
+// walk begins part way) to every end around a small page, under the copy,
+// exclusive-or and general pixel loops: the pixels are exactly those of the
+// line's closed form that fall on the page.
+TEST(Line, StepLoopsPaintTheClosedFormPixels) {
+  constexpr int kSize = 24;
+  for (int rop : {R2_COPYPEN, R2_XORPEN, R2_WHITE}) {
+    for (auto [x0, y0] : {std::pair{9, 14}, {-7, 5}}) {
+      for (int y1 = -6; y1 < kSize + 6; ++y1) {
+        for (int x1 = -6; x1 < kSize + 6; ++x1) {
+          Page page(kSize, kSize, kBlack);
+          page.Pen(GeometricPen(1, kWhite));
+          SetROP2(page.dc(), rop);
+          MoveToEx(page.dc(), x0, y0, nullptr);
+          LineTo(page.dc(), x1, y1);
+          std::vector<std::uint32_t> want(kSize * kSize, ColorToPixel(kBlack));
+          const raster::ThinLine line(x0, y0, x1, y1);
+          for (long long k = 0; k <= line.major; ++k) {
+            const long long x = line.x_at(k), y = line.y_at(k);
+            if (x >= 0 && x < kSize && y >= 0 && y < kSize) {
+              want[y * kSize + x] = ColorToPixel(kWhite);
+            }
+          }
+          ASSERT_EQ(page.Pixels(), want)
+              << "rop " << rop << " from " << x0 << "," << y0 << " to " << x1 << "," << y1;
+        }
+      }
+    }
+  }
 }
 
 // ----- Dashes -----------------------------------------------------------------
@@ -191,6 +225,37 @@ TEST(Ellipse, CircleReachesItsRadiusAndIsSymmetric) {
     EXPECT_EQ(x1, c + r);
     EXPECT_EQ(y0, c - r);
     EXPECT_EQ(y1, c + r);
+  }
+}
+
+// A shape drawn whole takes each row of its upper half for the mirror row
+// below: every box up to 40 by 40 and some larger ones give the filled and
+// outline rows of the row-by-row definition, each row exactly once.
+TEST(Ellipse, MirroredRowsAreTheRowsOfTheDefinition) {
+  std::vector<std::pair<int, int>> sizes;
+  for (int h = 1; h <= 40; ++h) {
+    for (int w = 1; w <= 40; ++w) sizes.push_back({w, h});
+  }
+  for (auto wh : {std::pair{201, 201}, {200, 199}, {640, 3}, {5, 479}, {1001, 1000}}) {
+    sizes.push_back(wh);
+  }
+  for (auto [w, h] : sizes) {
+    const raster::DiscreteEllipse e(7, -3, 7 + w - 1, -3 + h - 1);
+    std::vector<int> seen(static_cast<std::size_t>(h), 0);
+    e.for_each_row([&](long long y, const raster::Run& filled,
+                       const raster::DiscreteEllipse::OutlineRow& o) {
+      ASSERT_TRUE(y >= -3 && y < -3 + h) << w << "x" << h << " row " << y;
+      ++seen[static_cast<std::size_t>(y + 3)];
+      const raster::Run want = e.row(y);
+      const auto want_o = e.outline_row(y);
+      EXPECT_TRUE(filled.x0 == want.x0 && filled.x1 == want.x1) << w << "x" << h << " row " << y;
+      for (auto [got, exp] :
+           {std::pair{o.left, want_o.left}, {o.right, want_o.right}, {o.inside, want_o.inside}}) {
+        EXPECT_TRUE(got.empty() ? exp.empty() : got.x0 == exp.x0 && got.x1 == exp.x1)
+            << w << "x" << h << " row " << y;
+      }
+    });
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), h) << w << "x" << h;
   }
 }
 
@@ -568,6 +633,24 @@ TEST(FloodFill, CirclesOfEveryRadiusAreFilledExactlyInside) {
     }
     EXPECT_EQ(page.ColorAt(c, c), kBlue) << r;
     EXPECT_TRUE(filled) << r;
+  }
+}
+
+// The search passes over visited columns a mask word at a time: the first
+// clear column is found on either side of every word boundary.
+TEST(FloodFill, SearchFindsTheFirstUnvisitedColumnAcrossWords) {
+  raster::Coverage cov;
+  ASSERT_TRUE(cov.reset(raster::Box{5, 0, 5 + 200, 2}));
+  cov.brush_span(0, 5, 5 + 64);        // the whole first word
+  cov.brush_span(0, 5 + 65, 5 + 130);  // all but column 64, then past the second word
+  cov.brush_span(1, 5, 5 + 200);       // every column
+  struct Case {
+    int y, from, end, want;
+  } cases[] = {{0, 5, 205, 5 + 64},        {0, 5 + 10, 205, 5 + 64},     {0, 5 + 65, 205, 5 + 130},
+               {0, 5 + 127, 205, 5 + 130}, {0, 5, 5 + 40, 5 + 40},       {0, 5 + 130, 205, 5 + 130},
+               {1, 5, 205, 205},           {1, 5 + 63, 5 + 150, 5 + 150}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(cov.brush_next_clear(c.y, c.from, c.end), c.want) << c.y << " from " << c.from;
   }
 }
 

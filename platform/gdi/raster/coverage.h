@@ -5,6 +5,7 @@
 // Depends on target.h and paint.h.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,6 +33,17 @@ class Coverage {
     return (brush_[index(y) + (i >> 6)] >> (i & 63)) & 1;
   }
   void brush_span(int y, int x0, int x1) { set_span(brush_, y, x0, x1); }
+  // The first column of [x, end) in row y whose brush bit is clear, or end;
+  // a word of set bits is passed over at once.
+  int brush_next_clear(int y, int x, int end) const {
+    const std::uint64_t* row = brush_.data() + index(y);
+    const int stop = end - area_.x0;
+    for (int i = x - area_.x0; i < stop; i = (i | 63) + 1) {
+      const std::uint64_t clear = ~row[i >> 6] >> (i & 63);
+      if (clear != 0) return std::min(i + __builtin_ctzll(clear), stop) + area_.x0;
+    }
+    return end;
+  }
   void prefetch(long long, long long) const {}
 
   // Paints brush pixels (less pen pixels) with `brush`, then pen pixels with

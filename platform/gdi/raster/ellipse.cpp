@@ -36,25 +36,6 @@ DiscreteEllipse::OutlineRow DiscreteEllipse::outline_row(long long y) const {
   return outline_of(row(y - 1), row(y), row(y + 1));
 }
 
-DiscreteEllipse::OutlineRow DiscreteEllipse::outline_of(const Run& up, const Run& c,
-                                                        const Run& down) {
-  OutlineRow out;
-  if (c.empty()) return out;
-  Run in;
-  if (!up.empty() && !down.empty()) {
-    in.x0 = std::max({up.x0, down.x0, c.x0 + 1});
-    in.x1 = std::min({up.x1, down.x1, c.x1 - 1});
-  }
-  if (in.empty()) {
-    out.left = c;
-    return out;
-  }
-  out.inside = in;
-  out.left = Run{c.x0, in.x0 - 1};
-  out.right = Run{in.x1 + 1, c.x1};
-  return out;
-}
-
 namespace {
 
 i128 cross(Dir a, Dir b) {

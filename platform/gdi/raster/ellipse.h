@@ -54,7 +54,31 @@ class DiscreteEllipse {
     Run left, right, inside;
   };
   OutlineRow outline_row(long long y) const;
-  static OutlineRow outline_of(const Run& up, const Run& row, const Run& down);
+  __attribute__((always_inline)) static OutlineRow outline_of(const Run& up, const Run& row,
+                                                              const Run& down) {
+    OutlineRow out;
+    if (row.empty()) return out;
+    Run in;
+    if (!up.empty() && !down.empty()) {
+      in.x0 = std::max({up.x0, down.x0, row.x0 + 1});
+      in.x1 = std::min({up.x1, down.x1, row.x1 - 1});
+    }
+    if (in.empty()) {
+      out.left = row;
+      return out;
+    }
+    out.inside = in;
+    out.left = Run{row.x0, in.x0 - 1};
+    out.right = Run{in.x1 + 1, row.x1};
+    return out;
+  }
+
+  // Every row of the box, for a shape drawn whole: visit(y, filled,
+  // outline) once per row, in no particular order. The set is symmetric
+  // about its middle row (or pair of rows), so each filled row of the upper
+  // half is computed once and serves its mirror row below as well.
+  template <typename Visit>
+  void for_each_row(Visit&& visit) const;
 
   // Walks rows downward computing each filled row once, each from the one
   // above: the half width moves by a few pixels at a time.
@@ -158,6 +182,25 @@ inline Run DiscreteEllipse::row(long long y, long long* hw_io) const {
   }
   if (hw_io != nullptr) *hw_io = hw;
   return make_run(cx_ - hw, cx_ + hw + odd_a_);
+}
+
+// Row t + b - y is row y, and its neighbours are those of row y the other
+// way up, which the outline does not tell apart.
+template <typename Visit>
+void DiscreteEllipse::for_each_row(Visit&& visit) const {
+  long long hw = -1;
+  Run up;
+  Run c = row(t_, &hw);
+  for (long long y = t_;; ++y) {
+    const long long mirror = t_ + b_ - y;
+    if (mirror < y) break;
+    const Run down = row(y + 1, &hw);
+    const OutlineRow o = outline_of(up, c, down);
+    visit(y, c, o);
+    if (mirror != y) visit(mirror, c, o);
+    up = c;
+    c = down;
+  }
 }
 
 }  // namespace platform::raster

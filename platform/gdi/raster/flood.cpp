@@ -33,15 +33,20 @@ bool find_region(const Target& s, int x, int y, std::uint32_t color, bool to_bor
       while (l > box.x0 && fillable(row, l - 1)) --l;
       while (r < box.x1 && fillable(row, r)) ++r;
       cov.brush_span(seed.y, l, r);
-      // One seed for every run of unvisited region pixels above and below.
+      // One seed for every run of unvisited region pixels above and below;
+      // runs already visited (the row the fill came from) are passed over
+      // a word of the mask at a time.
       for (int ny : {seed.y - 1, seed.y + 1}) {
         if (ny < box.y0 || ny >= box.y1) continue;
         const std::uint32_t* nrow = s.row(ny);
-        bool in_run = false;
-        for (int px = l; px < r; ++px) {
-          const bool open = fillable(nrow, px) && !cov.brush_has(px, ny);
-          if (open && !in_run) stack.push_back(Seed{px, ny});
-          in_run = open;
+        for (int px = cov.brush_next_clear(ny, l, r); px < r;
+             px = cov.brush_next_clear(ny, px, r)) {
+          if (!fillable(nrow, px)) {
+            ++px;
+            continue;
+          }
+          stack.push_back(Seed{px, ny});
+          for (++px; px < r && fillable(nrow, px) && !cov.brush_has(px, ny);) ++px;
         }
       }
     }

@@ -83,7 +83,7 @@ class ConvexRows {
 
   // The span [x0, x1) of row y, for any first row in first() .. last() and
   // then each next one in turn. False when the polygon was not convex.
-  bool row(long long y, long long* x0, long long* x1) {
+  __attribute__((always_inline)) bool row(long long y, long long* x0, long long* x1) {
     for (Chain& c : chains_) {
       if (c.last >= y) continue;
       // Move down the chain to the edge that crosses this row.

@@ -17,12 +17,23 @@ namespace platform::raster {
 class DirectSink {
  public:
   static constexpr bool kDirect = true;
-  DirectSink(const Target& s, const Ink* pen, const Ink* brush)
-      : s_(s), pen_(pen), brush_(brush) {}
+  DirectSink(const Target& s, const Ink* pen, const Ink* brush) : s_(s), pen_(pen), brush_(brush) {}
   const Box& area() const { return s_.clip; }
   void pen_pixel(int x, int y) { paint_pixel(s_, x, y, *pen_); }
-  void pen_span(int y, int x0, int x1) { span(y, x0, x1, *pen_); }
-  void brush_span(int y, int x0, int x1) { span(y, x0, x1, *brush_); }
+  __attribute__((always_inline)) void pen_span(int y, int x0, int x1) { span(y, x0, x1, *pen_); }
+  __attribute__((always_inline)) void brush_span(int y, int x0, int x1) {
+    span(y, x0, x1, *brush_);
+  }
+  // A pen span known to lie inside the clip. The runs of an outline are
+  // mostly a pixel or two: a solid copy stores them in place.
+  __attribute__((always_inline)) void pen_span_inside(int y, int x0, int x1) {
+    if (pen_->patterned || pen_->rop2 != R2_COPYPEN) {
+      paint_span(s_, y, x0, x1, *pen_);
+      return;
+    }
+    std::uint32_t* row = s_.row(y);
+    for (int x = x0; x < x1; ++x) row[x] = pen_->fg;
+  }
   void prefetch(long long x, long long y) const { s_.prefetch(x, y); }
   // A solid one-pixel segment's clipped steps with the pixel-pointer walk,
   // when the pen's ink allows it; false otherwise.

@@ -184,6 +184,11 @@ void walk_thin_line(const ThinLine& line, long long k0, long long k1, Visit&& vi
   const long long threshold = start.threshold;
   long long maj = (line.steep ? line.y0 : line.x0) + line.major_step * k0;
   long long mnr = (line.steep ? line.x0 : line.y0) + line.minor_step * off;
+  // The remainder less the threshold: the minor step is due when it turns
+  // non-negative. Both next values come from it at once and one is chosen
+  // without a branch (for most slopes the step pattern defeats prediction).
+  long long e = r - threshold;
+  const long long stepped = step - m2;
   for (long long k = k0; k <= k1; ++k) {
     if (line.steep) {
       visit(static_cast<int>(mnr), static_cast<int>(maj), k);
@@ -191,11 +196,10 @@ void walk_thin_line(const ThinLine& line, long long k0, long long k1, Visit&& vi
       visit(static_cast<int>(maj), static_cast<int>(mnr), k);
     }
     maj += line.major_step;
-    r += step;
-    // Branch-free: for most slopes the step pattern defeats prediction.
-    const long long over = -static_cast<long long>(r >= threshold);
-    mnr += line.minor_step & over;
-    r -= m2 & over;
+    const long long plain = e + step;
+    const bool over = plain >= 0;
+    e = over ? e + stepped : plain;
+    mnr += over ? line.minor_step : 0;
   }
 }
 

@@ -44,6 +44,14 @@ inline void solid_walk_as(const Target& s, const ThinLine& line, long long k0, l
       4 *
       (kAhead * major_delta +
        (line.major > 0 ? (kAhead * line.minor + line.major / 2) / line.major : 0) * minor_delta);
+  // The remainder less the threshold: the minor step is due when it turns
+  // non-negative. Both next values are formed from it at once and one is
+  // chosen without a branch (for most slopes the step pattern defeats
+  // prediction), so the chain from one step to the next is an add and a
+  // select, and the pointer moves by one add.
+  long long e = r - threshold;
+  const long long stepped = step - m2;
+  const std::ptrdiff_t diagonal = major_delta + minor_delta;
   for (long long n = k1 - k0 + 1; n > 0; --n) {
     if (kPrefetch) {
       __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + ahead),
@@ -54,13 +62,10 @@ inline void solid_walk_as(const Target& s, const ThinLine& line, long long k0, l
     } else {
       *p = c;
     }
-    p += major_delta;
-    r += step;
-    // Branch-free: for most slopes the step pattern defeats prediction,
-    // and on large surfaces the misses of the next rows overlap.
-    const long long over = -static_cast<long long>(r >= threshold);
-    p += minor_delta & over;
-    r -= m2 & over;
+    const long long plain = e + step;
+    const bool over = plain >= 0;
+    e = over ? e + stepped : plain;
+    p += over ? diagonal : major_delta;
   }
 }
 
