@@ -329,10 +329,17 @@ bool NoUnnamedFiles(int err) {
   return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS;
 }
 
-// The target, if it exists, must be something a file can replace.
+// The target, if it exists, must be something a file can replace: a
+// regular file. A folder is refused, and so is a device, a pipe or a
+// socket: renaming over one would put a plain file where the system
+// keeps its node (a save as root to /dev/null would replace it).
 bool CheckTarget(const std::string& target, struct stat* st, bool* exists) {
   *exists = ::stat(target.c_str(), st) == 0;
   if (*exists && S_ISDIR(st->st_mode)) return FailWith(EISDIR);
+  if (*exists && !S_ISREG(st->st_mode)) {
+    SetLastErrorReason(ErrorOf(EINVAL), "Not a regular file (a device, pipe or socket is not replaced)");
+    return false;
+  }
   return true;
 }
 

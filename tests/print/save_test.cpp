@@ -305,6 +305,19 @@ TEST_F(Save, SaveIntoMissingFolderSaysWhy) {
   EXPECT_TRUE(Names(dir_.path()).empty());
 }
 
+// A name that is a pipe (or a device) is not replaced by a plain file: the
+// save is refused with its reason, and the node stays what it was.
+TEST_F(Save, SaveOverAPipeIsRefusedAndThePipeStays) {
+  const fs::path pipe = dir_ / "pipe.png";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  testing::internal::CaptureStderr();
+  writeimagefile(pipe.c_str(), 0, 0, 9, 9, true, nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Not a regular file"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"pipe.png"}));
+}
+
 // A write that fails half-way (here: the file-size limit) leaves the old
 // file as it was and no temporary behind.
 TEST_F(Save, FailedWriteLeavesTheOldFileWhole) {
