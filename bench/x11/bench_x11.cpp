@@ -4,7 +4,9 @@
 //                     (median, 99th percentile) beside the same read-back of
 //                     a bare XPutImage, and one 60 Hz frame
 //   FullWindowPaint   whole-window paints through the backend per second
-//                     beside bare XShmPutImage + XSync of the same size
+//                     beside bare XShmPutImage + XSync of the same size on
+//                     the screen, at scale 1 and at scale 2 (VEK_SCALE, a
+//                     child process each)
 //   PutpixelShown     a putpixel loop with its window shown beside the same
 //                     loop on the headless backend (child processes)
 // Depends on the public interface, the testing header, the window and
@@ -103,18 +105,20 @@ void DrawToServer(benchmark::State& state) {
 }
 BENCHMARK(DrawToServer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Bare XShmPutImage + XSync of a whole window, alternating two images.
-double BareShmFramesPerSecond(Display* dpy, Window w, int frames) {
+// Bare XShmPutImage + XSync of a whole window (width by height on the
+// screen), alternating two images.
+double BareShmFramesPerSecond(Display* dpy, Window w, int width, int height, int frames) {
   Visual* visual = DefaultVisual(dpy, DefaultScreen(dpy));
   int depth = DefaultDepth(dpy, DefaultScreen(dpy));
   XShmSegmentInfo seg[2]{};
   XImage* img[2]{};
   for (int i = 0; i < 2; ++i) {
-    img[i] = XShmCreateImage(dpy, visual, depth, ZPixmap, nullptr, &seg[i], kW, kH);
-    seg[i].shmid = shmget(IPC_PRIVATE, img[i]->bytes_per_line * kH, IPC_CREAT | 0600);
+    img[i] = XShmCreateImage(dpy, visual, depth, ZPixmap, nullptr, &seg[i], width, height);
+    seg[i].shmid = shmget(IPC_PRIVATE, img[i]->bytes_per_line * height, IPC_CREAT | 0600);
     seg[i].shmaddr = img[i]->data = static_cast<char*>(shmat(seg[i].shmid, nullptr, 0));
     seg[i].readOnly = False;
-    std::fill_n(reinterpret_cast<std::uint32_t*>(img[i]->data), kW * kH, i ? 0x2040C0u : 0xC04020u);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(img[i]->data), width * height,
+                i ? 0x2040C0u : 0xC04020u);
     XShmAttach(dpy, &seg[i]);
   }
   XSync(dpy, False);
@@ -122,7 +126,7 @@ double BareShmFramesPerSecond(Display* dpy, Window w, int frames) {
   GC gc = XCreateGC(dpy, w, 0, nullptr);
   auto t0 = Clock::now();
   for (int f = 0; f < frames; ++f) {
-    XShmPutImage(dpy, w, gc, img[f & 1], 0, 0, 0, 0, kW, kH, False);
+    XShmPutImage(dpy, w, gc, img[f & 1], 0, 0, 0, 0, width, height, False);
     XSync(dpy, False);
   }
   double seconds = Us(Clock::now() - t0) / 1e6;
@@ -156,9 +160,12 @@ platform::LRESULT PagePaintProc(platform::HWND hwnd, platform::UINT message,
   return 0;
 }
 
-void FullWindowPaint(benchmark::State& state) {
+// Child: full-window paints per second through the backend at the scale
+// VEK_SCALE gives, and bare XShmPutImage of the window's size on the
+// screen; prints "ours bare scale", medians of three rounds.
+int PaintChild() {
   using namespace platform;
-  Observer o(ProcessServer().display());
+  Observer o(std::getenv("DISPLAY"));
   WNDCLASSEXA wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = PagePaintProc;
@@ -182,33 +189,57 @@ void FullWindowPaint(benchmark::State& state) {
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   ::Window xid = o.find("Paint bench");
+  int x, y, width = 0, height = 0;
+  o.geometry(xid, &x, &y, &width, &height);
   // Three rounds, ours and the reference in turn, medians kept: the shared
   // machine's load moves both figures a lot.
   const int frames = 600;
   std::vector<double> ours, bare;
-  for (auto _ : state) {
-    for (int round = 0; round < 3; ++round) {
-      auto t0 = Clock::now();
-      for (int f = 0; f < frames; ++f) {
-        g_shown = (f + 1) & 1;
-        InvalidateRect(hwnd, nullptr, FALSE);
-        UpdateWindow(hwnd);
-      }
-      // The last frame has reached the server once its colour reads back.
-      AwaitPixel(o, xid, kW - 1, kH - 1, (frames & 1) ? 0x2040C0u : 0xC04020u);
-      ours.push_back(frames / (Us(Clock::now() - t0) / 1e6));
-      bare.push_back(BareShmFramesPerSecond(o.dpy(), xid, frames));
+  for (int round = 0; round < 3; ++round) {
+    auto t0 = Clock::now();
+    for (int f = 0; f < frames; ++f) {
+      g_shown = (f + 1) & 1;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
     }
+    // The last frame has reached the server once its colour reads back.
+    AwaitPixel(o, xid, width - 1, height - 1, (frames & 1) ? 0x2040C0u : 0xC04020u);
+    ours.push_back(frames / (Us(Clock::now() - t0) / 1e6));
+    bare.push_back(BareShmFramesPerSecond(o.dpy(), xid, width, height, frames));
   }
   DestroyWindow(hwnd);
   for (int i = 0; i < 2; ++i) {
     DeleteObject(SelectObject(g_pages[i], reinterpret_cast<HGDIOBJ>(old[i])));
     DeleteDC(g_pages[i]);
   }
-  const double o50 = Percentile(ours, 0.5), b50 = Percentile(bare, 0.5);
-  state.counters["ours_frames_per_s"] = o50;
-  state.counters["bare_shm_frames_per_s"] = b50;
-  state.counters["ratio"] = o50 / b50;
+  std::printf("%.0f %.0f %d\n", Percentile(ours, 0.5), Percentile(bare, 0.5), width / kW);
+  return 0;
+}
+
+void FullWindowPaint(benchmark::State& state) {
+  // A screen that holds the window at scale 2 (1280 by 960).
+  XServer big(false, {"-screen", "0", "2560x1600x24"});
+  if (!big.ok()) state.SkipWithError("could not start a large Xvfb");
+  double at_scale[3] = {};
+  for (auto _ : state) {
+    for (const char* scale : {"1", "2"}) {
+      Child c({"/proc/self/exe", "--paint-child"},
+              {"DISPLAY=" + big.display(), std::string("VEK_SCALE=") + scale});
+      std::string line;
+      double ours = 0, bare = 0;
+      int shown = 0;
+      if (c.read_line(line, 60000)) std::sscanf(line.c_str(), "%lf %lf %d", &ours, &bare, &shown);
+      c.wait(5000);
+      const std::string at = std::string("s") + scale + "_";
+      state.counters[at + "frames_per_s"] = ours;
+      state.counters[at + "bare_shm_frames_per_s"] = bare;
+      state.counters[at + "ratio"] = bare > 0 ? ours / bare : 0;
+      // A scale the server's resources or a bad setting overrode.
+      if (shown != std::atoi(scale)) state.SkipWithError("the window was not at the scale asked");
+      at_scale[std::atoi(scale)] = ours;
+    }
+  }
+  state.counters["s2_over_s1"] = at_scale[1] > 0 ? at_scale[2] / at_scale[1] : 0;
 }
 BENCHMARK(FullWindowPaint)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -262,6 +293,7 @@ BENCHMARK(PutpixelShown)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--putpixel-child") == 0) return PutpixelChild();
+  if (argc >= 2 && std::strcmp(argv[1], "--paint-child") == 0) return PaintChild();
   UseServerForProcess(false);
   if (!ProcessServer().ok()) {
     std::fprintf(stderr, "bench_x11: could not start Xvfb\n");

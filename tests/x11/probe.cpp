@@ -15,6 +15,12 @@
 //   probe many        opens windows until one is refused, prints "opened N",
 //                     draws in the first and prints "drawn 1" when that
 //                     works, closes them all
+//   probe scale       opens "Probe scale" (24 by 16 at 30, 40) with the
+//                     pattern ScalePattern, prints "ready W H M S": its size,
+//                     getmaxwidth(), and 1 when the screen read back through
+//                     the testing interface is the page; then echoes left
+//                     presses as "down X Y" and the wheel as "wheel X Y"
+//                     until 'q'
 // Depends on the public interface only.
 #include <csignal>
 #include <cstdio>
@@ -23,6 +29,8 @@
 #include <vector>
 
 #include "graphics/winvek.h"
+#include "graphics/winvek_testing.h"
+#include "tests/x11/scale_pattern.h"
 
 namespace {
 
@@ -115,6 +123,37 @@ int Many() {
   return 0;
 }
 
+void Echo(const char* what, int x, int y) {
+  std::printf("%s %d %d\n", what, x, y);
+  std::fflush(stdout);
+}
+
+int Scale() {
+  const int n = initwindow(kScaleW, kScaleH, "Probe scale", 30, 40);
+  for (int y = 0; y < kScaleH; ++y) {
+    for (int x = 0; x < kScaleW; ++x) {
+      const std::uint32_t rgb = ScalePattern(x, y);
+      putpixel(x, y, COLOR(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+    }
+  }
+  vektest::wait_idle(n);
+  std::vector<unsigned> shown;
+  bool same = vektest::screen_rect(n, 0, 0, kScaleW, kScaleH, shown);
+  for (int i = 0; same && i < kScaleW * kScaleH; ++i) {
+    // getpixel marks a colour outside the palette in its top byte.
+    const unsigned c = static_cast<unsigned>(getpixel(i % kScaleW, i / kScaleW)) & 0xFFFFFF;
+    same = shown[static_cast<std::size_t>(i)] == c;
+  }
+  std::printf("ready %d %d %d %d\n", getmaxx() + 1, getmaxy() + 1, getmaxwidth(), same ? 1 : 0);
+  std::fflush(stdout);
+  registermousehandler(WM_LBUTTONDOWN, [](int x, int y) { Echo("down", x, y); });
+  registermousehandler(WM_MOUSEWHEEL, [](int x, int y) { Echo("wheel", x, y); });
+  while (getch() != 'q') {
+  }
+  closegraph();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +163,8 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "draw") == 0) return Draw(std::atoi(argv[2]));
   if (argc >= 3 && std::strcmp(argv[1], "wait") == 0) return Wait(std::atoi(argv[2]));
   if (argc >= 2 && std::strcmp(argv[1], "many") == 0) return Many();
-  std::fprintf(stderr, "usage: probe close 0|1 | nowindow | show | draw N | wait N | many\n");
+  if (argc >= 2 && std::strcmp(argv[1], "scale") == 0) return Scale();
+  std::fprintf(stderr,
+               "usage: probe close 0|1 | nowindow | show | draw N | wait N | many | scale\n");
   return 2;
 }

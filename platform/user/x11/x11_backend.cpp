@@ -129,11 +129,24 @@ void Measure(Connection& c) {
     if (data) XFree(data);
   }
   long ext[4];  // left, right, top, bottom
-  if (AskFrameExtents(c, ext) && ext[2] >= ext[3]) {
+  const bool wm_frame = AskFrameExtents(c, ext) && ext[2] >= ext[3];
+  if (wm_frame) {
     g_measured.frame = {static_cast<int>(ext[2] - ext[3]), static_cast<int>(ext[0]),
                         static_cast<int>(ext[3])};
   } else {
     g_measured.frame = kDefaultFrame;  // twm, or no window manager at all
+  }
+  // Scaled windows see a screen of fewer, bigger pixels, and the window
+  // manager's frame in those pixels too (to the nearest one).
+  if (const int s = Scale(); s > 1) {
+    for (int* v :
+         {&g_measured.screen_w, &g_measured.screen_h, &g_measured.work_w, &g_measured.work_h}) {
+      *v /= s;
+    }
+    FrameMetrics& f = g_measured.frame;
+    if (wm_frame) {
+      for (int* v : {&f.caption, &f.frame_x, &f.frame_y}) *v = (*v + s / 2) / s;
+    }
   }
 }
 
@@ -258,6 +271,7 @@ std::unique_ptr<Backend> CreateX11Backend() {
   });
   auto probe = x11::Connection::Open();
   if (!probe) return nullptr;
+  x11::ChooseScale(probe->dpy);
   x11::Measure(*probe);
   return std::make_unique<x11::X11Backend>(std::move(probe));
 }

@@ -1,6 +1,7 @@
 // A window's frame buffer on X11: two frames that alternate, in MIT-SHM
 // shared memory when the server allows it, else plain XPutImage images;
-// painting into them and reading back what the screen shows.
+// painting into them (enlarged by the window scale) and reading back what
+// the screen shows, at the page's size.
 // Depends on Xlib, MIT-SHM and the other files of platform/user/x11.
 #include <sys/ipc.h>
 #include <sys/shm.h>
@@ -11,6 +12,29 @@
 #include "platform/user/x11/x11_internal.h"
 
 namespace platform::x11 {
+
+namespace {
+
+// One page row as one screen row of S-wide runs; S known at compile time,
+// so that each run is a few plain stores.
+template <int S>
+void EnlargeRow(const std::uint32_t* from, int count, std::uint32_t* to) {
+  for (int x = 0; x < count; ++x, to += S) std::fill_n(to, S, from[x]);
+}
+
+// Scales 2 to kMaxScale (4).
+void EnlargeRow(const std::uint32_t* from, int count, int scale, std::uint32_t* to) {
+  switch (scale) {
+    case 2:
+      return EnlargeRow<2>(from, count, to);
+    case 3:
+      return EnlargeRow<3>(from, count, to);
+    default:
+      return EnlargeRow<4>(from, count, to);
+  }
+}
+
+}  // namespace
 
 // ---- Painting ------------------------------------------------------------------------------
 // Two frames alternate: the server may still be reading the one sent last
@@ -29,15 +53,15 @@ void X11Window::make_frames() {
 }
 
 bool X11Window::make_shm_frame(Frame& f) {
-  f.image = XShmCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, nullptr, &f.seg, client_w_,
-                            client_h_);
+  f.image = XShmCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, nullptr, &f.seg, shown_w_,
+                            shown_h_);
   if (!f.image) return false;
-  if (f.image->bits_per_pixel != 32 || f.image->bytes_per_line != client_w_ * 4) {
+  if (f.image->bits_per_pixel != 32 || f.image->bytes_per_line != shown_w_ * 4) {
     XDestroyImage(f.image);
     f.image = nullptr;
     return false;
   }
-  std::size_t bytes = static_cast<std::size_t>(f.image->bytes_per_line) * client_h_;
+  std::size_t bytes = static_cast<std::size_t>(f.image->bytes_per_line) * shown_h_;
   f.seg.shmid = ::shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
   if (f.seg.shmid < 0) {
     XDestroyImage(f.image);
@@ -68,24 +92,27 @@ bool X11Window::make_shm_frame(Frame& f) {
     return false;
   }
   f.attached = true;
+  // Scaled, the page is painted beside the image and enlarged into it.
+  if (scale_ > 1) f.own.assign(static_cast<std::size_t>(client_w_) * client_h_, 0);
   return true;
 }
 
 void X11Window::make_plain_frame(Frame& f) {
   std::size_t pixels = static_cast<std::size_t>(client_w_) * client_h_;
   f.own.assign(pixels, 0);
-  if (conn_->direct_pixels) {
+  if (conn_->direct_pixels && scale_ == 1) {
     f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0,
                            reinterpret_cast<char*>(f.own.data()), client_w_, client_h_, 32,
                            client_w_ * 4);
     return;
   }
-  // Another pixel format: `own` holds our words, the image the server's.
-  f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0, nullptr, client_w_,
-                         client_h_, 32, 0);
+  // Another pixel format or a scale: `own` holds our words, the image the
+  // server's.
+  f.image = XCreateImage(dpy_, conn_->visual, conn_->depth, ZPixmap, 0, nullptr, shown_w_, shown_h_,
+                         32, 0);
   if (f.image) {
     f.image->data = static_cast<char*>(
-        std::calloc(static_cast<std::size_t>(f.image->bytes_per_line) * client_h_, 1));
+        std::calloc(static_cast<std::size_t>(f.image->bytes_per_line) * shown_h_, 1));
     if (!f.image->data) {
       XDestroyImage(f.image);
       f.image = nullptr;
@@ -167,23 +194,47 @@ void X11Window::end_paint(const RECT& changed) {
                 static_cast<std::uint8_t>(current_));
   }
   if (dead_ || conn_->dead) return;
+  if (!f.own.empty() && f.image->data != reinterpret_cast<char*>(f.own.data())) {
+    fill_image(f, left, top, right, bottom);
+  }
+  const int s = scale_;
   if (f.attached) {
-    XShmPutImage(dpy_, win_, gc_, f.image, left, top, left + offset_, top + offset_, w, h, True);
+    XShmPutImage(dpy_, win_, gc_, f.image, left * s, top * s, left * s + offset_, top * s + offset_,
+                 w * s, h * s, True);
     f.in_flight = true;
     current_ ^= 1;
   } else {
-    if (!conn_->direct_pixels) {
-      for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-          XPutPixel(f.image, x, y,
-                    conn_->Pixel(f.own[static_cast<std::size_t>(y) * client_w_ + x]));
-        }
-      }
-    }
-    XPutImage(dpy_, win_, gc_, f.image, left, top, left + offset_, top + offset_, w, h);
+    XPutImage(dpy_, win_, gc_, f.image, left * s, top * s, left * s + offset_, top * s + offset_,
+              w * s, h * s);
   }
   // Safe here: the loop drains Xlib's queue before it polls again.
   XFlush(dpy_);
+}
+
+void X11Window::fill_image(Frame& f, int left, int top, int right, int bottom) {
+  const int s = scale_;
+  if (!conn_->direct_pixels) {
+    for (int y = top * s; y < bottom * s; ++y) {
+      const std::uint32_t* row = f.own.data() + static_cast<std::size_t>(y / s) * client_w_;
+      for (int x = left * s; x < right * s; ++x) XPutPixel(f.image, x, y, conn_->Pixel(row[x / s]));
+    }
+    return;
+  }
+  // Each page row becomes one screen row of s-wide runs, then s - 1 copies
+  // of it: nearest neighbour, never a blend.
+  const std::size_t run = static_cast<std::size_t>(right - left) * s;
+  for (int y = top; y < bottom; ++y) {
+    const std::uint32_t* from = f.own.data() + static_cast<std::size_t>(y) * client_w_ + left;
+    auto* first = reinterpret_cast<std::uint32_t*>(f.image->data + static_cast<std::size_t>(y) * s *
+                                                                       f.image->bytes_per_line) +
+                  static_cast<std::size_t>(left) * s;
+    EnlargeRow(from, right - left, s, first);
+    for (int k = 1; k < s; ++k) {
+      std::memcpy(
+          reinterpret_cast<char*>(first) + static_cast<std::size_t>(k) * f.image->bytes_per_line,
+          first, run * 4);
+    }
+  }
 }
 
 bool X11Window::snapshot(std::vector<std::uint32_t>& pixels, int& width, int& height) {

@@ -1,6 +1,7 @@
 // Native input of a window on X11 turned into the window's messages: keys
 // through the input method, mouse buttons and wheel with our own double
 // clicks, motion, dragging by our own frame, focus and close requests.
+// Positions reach the program divided by the window scale (x11_scale.h).
 // Depends on Xlib, the key helpers (x11_keys.h) and the other files of
 // platform/user/x11.
 #include <X11/Xatom.h>
@@ -32,8 +33,10 @@ bool X11Window::handle(XEvent& ev) {
   switch (ev.type) {
     case Expose: {
       if (offset_) draw_own_frame();
-      RECT r{ev.xexpose.x - offset_, ev.xexpose.y - offset_,
-             ev.xexpose.x - offset_ + ev.xexpose.width, ev.xexpose.y - offset_ + ev.xexpose.height};
+      // Every page pixel the exposed part touches.
+      const int x = ev.xexpose.x - offset_, y = ev.xexpose.y - offset_;
+      RECT r{ToProgram(x, scale_), ToProgram(y, scale_), ToProgramEnd(x + ev.xexpose.width, scale_),
+             ToProgramEnd(y + ev.xexpose.height, scale_)};
       r.left = std::max<LONG>(r.left, 0);
       r.top = std::max<LONG>(r.top, 0);
       r.right = std::min<LONG>(r.right, client_w_);
@@ -111,7 +114,7 @@ void X11Window::post(UINT message, WPARAM wp, LPARAM lp, std::uint32_t time, int
   m.wParam = wp;
   m.lParam = lp;
   m.time = time ? time : static_cast<DWORD>(MonotonicMs());
-  m.pt = POINT{root_x, root_y};
+  m.pt = POINT{ToProgram(root_x, scale_), ToProgram(root_y, scale_)};
   m.character = character;
   PostInputMessage(m);
 }
@@ -226,8 +229,10 @@ void X11Window::start_frame_drag(XButtonEvent& e) {
 }
 
 bool X11Window::on_button(XButtonEvent& e, bool press) {
-  const int x = e.x - offset_, y = e.y - offset_;
-  const bool in_client = x >= 0 && y >= 0 && x < client_w_ && y < client_h_;
+  // Tested on the screen, where the client area's edge lies between pixels.
+  const bool in_client =
+      e.x >= offset_ && e.y >= offset_ && e.x < offset_ + shown_w_ && e.y < offset_ + shown_h_;
+  const int x = ToProgram(e.x - offset_, scale_), y = ToProgram(e.y - offset_, scale_);
   const bool in_window = e.x >= 0 && e.y >= 0 && e.x < win_w_ && e.y < win_h_;
 
   if (e.button == 1 && dragging_ && !press) {
@@ -265,7 +270,8 @@ bool X11Window::on_button(XButtonEvent& e, bool press) {
       int delta = e.button == Button4 ? kWheelDelta : -kWheelDelta;
       WPARAM wp =
           MakeWParam(static_cast<unsigned>(key_state(e.state)), static_cast<unsigned>(delta));
-      post(WM_MOUSEWHEEL, wp, MAKELPARAM(e.x_root, e.y_root), e.time, e.x_root, e.y_root);
+      post(WM_MOUSEWHEEL, wp, MAKELPARAM(ToProgram(e.x_root, scale_), ToProgram(e.y_root, scale_)),
+           e.time, e.x_root, e.y_root);
       return true;
     }
     default:
@@ -313,8 +319,10 @@ bool X11Window::on_motion(XMotionEvent& e) {
     XMoveWindow(dpy_, win_, e.x_root - drag_dx_, e.y_root - drag_dy_);
     return false;
   }
-  const int x = e.x - offset_, y = e.y - offset_;
-  if (x < 0 || y < 0 || x >= client_w_ || y >= client_h_) return false;
+  if (e.x < offset_ || e.y < offset_ || e.x >= offset_ + shown_w_ || e.y >= offset_ + shown_h_) {
+    return false;
+  }
+  const int x = (e.x - offset_) / scale_, y = (e.y - offset_) / scale_;
   post(WM_MOUSEMOVE, key_state(e.state), MAKELPARAM(x, y), e.time, e.x_root, e.y_root);
   return true;
 }

@@ -22,6 +22,7 @@
 #include "platform/user/backend.h"
 #include "platform/user/frame_metrics.h"
 #include "platform/user/x11/x11_keys.h"
+#include "platform/user/x11/x11_scale.h"
 
 namespace platform::x11 {
 
@@ -76,6 +77,14 @@ class XlibTeardownLock {
 };
 // Once per process, before the first connection: marks the start of exit.
 void WatchProcessExit();
+
+// ---- Scale (x11_scale.cpp) -------------------------------------------------------
+// Once per process, before the first window: VEK_SCALE if it is valid (else
+// one line on stderr), otherwise the server's Xft.dpi. From then on Scale()
+// holds it: windows, their frames and their input are N times the program's
+// pixels, and the screen, its metrics and screen coordinates N times fewer.
+// The window menu and message boxes keep the server's own sizes.
+void ChooseScale(Display* dpy);
 
 // ---- Connection (x11_connection.cpp) ------------------------------------------
 struct Atoms {
@@ -213,8 +222,10 @@ class X11Window : public NativeWindow {
     XShmSegmentInfo seg{};
     bool attached = false;
     bool in_flight = false;
-    std::vector<std::uint32_t> own;  // our words when not in shared memory
-    bool xlib_data = false;          // image->data is Xlib's to free
+    // The page's words where the image cannot hold them as they are (another
+    // pixel format, a scale): copied into the image as they are shown.
+    std::vector<std::uint32_t> own;
+    bool xlib_data = false;  // image->data is Xlib's to free
   };
   bool create(const NativeWindowRequest& request);
   void set_hints(const NativeWindowRequest& request, int x, int y, int w, int h);
@@ -224,6 +235,9 @@ class X11Window : public NativeWindow {
   bool make_shm_frame(Frame& f);
   void make_plain_frame(Frame& f);
   std::uint32_t* frame_pixels(Frame& f);
+  // Copies a changed rectangle (page pixels) from `own` into the image,
+  // enlarged by the scale and in the server's pixel format.
+  void fill_image(Frame& f, int left, int top, int right, int bottom);
   void draw_own_frame();
 
   bool on_key(XKeyEvent& e, bool press);
@@ -243,8 +257,10 @@ class X11Window : public NativeWindow {
   XIC ic_ = nullptr;
   bool titled_;
   bool double_clicks_;
-  int offset_ = 0;  // client area inside the X window (our own frame)
-  int client_w_, client_h_;
+  int offset_ = 0;               // client area inside the X window (our own frame), screen pixels
+  int scale_;                    // screen pixels per page pixel, each way
+  int client_w_, client_h_;      // page pixels
+  int shown_w_, shown_h_;        // the client area on the screen: scale_ times the page
   int win_w_ = 1, win_h_ = 1;    // current size of the X window
   int root_x_ = 0, root_y_ = 0;  // X window's position on the root, as last known
   bool mapped_ = false;

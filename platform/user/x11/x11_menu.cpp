@@ -191,7 +191,8 @@ bool PopupMenu::handle(XEvent& ev, bool* chose) {
       // Releases without a press in the menu (the end of an earlier click)
       // choose nothing.
       if (!pressed_inside_ || i < 0 || !selectable(i)) return true;
-      choose(i, MAKELPARAM(ev.xbutton.x_root, ev.xbutton.y_root));
+      choose(i, MAKELPARAM(ToProgram(ev.xbutton.x_root, Scale()),
+                           ToProgram(ev.xbutton.y_root, Scale())));
       *chose = true;
       return false;
     }

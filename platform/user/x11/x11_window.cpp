@@ -1,6 +1,7 @@
 // A graphics window on X11: creation with fixed size and static gravity,
 // titles, placement, showing, and our own frame for windows without a
-// caption. Painting is in x11_framebuffer.cpp, input in x11_input.cpp.
+// caption. Sizes and places are the program's times the window scale
+// (x11_scale.h). Painting is in x11_framebuffer.cpp, input in x11_input.cpp.
 // Depends on Xlib and the other files of platform/user/x11.
 #include <X11/Xatom.h>
 
@@ -35,8 +36,11 @@ X11Window::X11Window(X11Link& link, std::shared_ptr<Connection> conn,
       hwnd_(request.hwnd),
       titled_(!request.title.empty()),
       double_clicks_(request.double_clicks),
+      scale_(Scale()),
       client_w_(std::max(0, request.client_width)),
-      client_h_(std::max(0, request.client_height)) {
+      client_h_(std::max(0, request.client_height)),
+      shown_w_(ToScreen(client_w_, scale_)),
+      shown_h_(ToScreen(client_h_, scale_)) {
   if (create(request)) link_.add(this);
 }
 
@@ -66,16 +70,16 @@ bool X11Window::create(const NativeWindowRequest& request) {
   FrameMetrics fm = CurrentFrameMetrics();
   int x, y;
   if (titled_) {
-    x = request.x + fm.frame_x;
-    y = request.y + fm.caption + fm.frame_y;
+    x = ToScreen(request.x + fm.frame_x, scale_);
+    y = ToScreen(request.y + fm.caption + fm.frame_y, scale_);
   } else {
-    offset_ = kOwnFrame;
-    x = request.x;
-    y = request.y;
+    offset_ = kOwnFrame * scale_;
+    x = ToScreen(request.x, scale_);
+    y = ToScreen(request.y, scale_);
   }
   // X has no windows of zero size; such a client area gets one black pixel.
-  win_w_ = std::max(1, client_w_ + 2 * offset_);
-  win_h_ = std::max(1, client_h_ + 2 * offset_);
+  win_w_ = std::max(1, shown_w_ + 2 * offset_);
+  win_h_ = std::max(1, shown_h_ + 2 * offset_);
   root_x_ = x;
   root_y_ = y;
 
@@ -184,10 +188,13 @@ void X11Window::set_title(const std::string& text) {
 }
 
 RECT X11Window::outer_rect() {
-  if (!titled_) return RECT{root_x_, root_y_, root_x_ + win_w_, root_y_ + win_h_};
+  const int left = ToProgram(root_x_, scale_), top = ToProgram(root_y_, scale_);
+  if (!titled_) {
+    return RECT{left, top, left + ToProgramEnd(win_w_, scale_), top + ToProgramEnd(win_h_, scale_)};
+  }
   FrameMetrics fm = CurrentFrameMetrics();
-  return RECT{root_x_ - fm.frame_x, root_y_ - fm.caption - fm.frame_y,
-              root_x_ + client_w_ + fm.frame_x, root_y_ + client_h_ + fm.frame_y};
+  return RECT{left - fm.frame_x, top - fm.caption - fm.frame_y, left + client_w_ + fm.frame_x,
+              top + client_h_ + fm.frame_y};
 }
 
 void X11Window::show() {
@@ -210,20 +217,22 @@ void X11Window::forget_server() {
   dead_ = true;
 }
 
-// Our own dialog frame for windows without a caption: two bevels and a face.
+// Our own dialog frame for windows without a caption: two bevels and a
+// face, each line as thick as a page pixel.
 void X11Window::draw_own_frame() {
   if (!offset_) return;
   static constexpr std::uint32_t kTopLeft[kOwnFrame] = {0xD4D0C8, 0xFFFFFF, 0xD4D0C8};
   static constexpr std::uint32_t kBottomRight[kOwnFrame] = {0x404040, 0x808080, 0xD4D0C8};
+  const int s = scale_;
   for (int i = 0; i < kOwnFrame; ++i) {
-    int w = win_w_ - 2 * i, h = win_h_ - 2 * i;
+    const int o = i * s, w = win_w_ - 2 * o, h = win_h_ - 2 * o;
     if (w <= 0 || h <= 0) break;
     XSetForeground(dpy_, gc_, conn_->Pixel(kTopLeft[i]));
-    XFillRectangle(dpy_, win_, gc_, i, i, w, 1);
-    XFillRectangle(dpy_, win_, gc_, i, i, 1, h);
+    XFillRectangle(dpy_, win_, gc_, o, o, w, s);
+    XFillRectangle(dpy_, win_, gc_, o, o, s, h);
     XSetForeground(dpy_, gc_, conn_->Pixel(kBottomRight[i]));
-    XFillRectangle(dpy_, win_, gc_, i, i + h - 1, w, 1);
-    XFillRectangle(dpy_, win_, gc_, i + w - 1, i, 1, h);
+    XFillRectangle(dpy_, win_, gc_, o, o + h - s, w, s);
+    XFillRectangle(dpy_, win_, gc_, o + w - s, o, s, h);
   }
 }
 
