@@ -66,12 +66,14 @@ test-asan: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
+# Only the labels run here are built (VEK_TEST_LABELS).
+TSAN_LABELS = threading|fuzz
 test-tsan: deps
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEK_BUILD_BENCH=OFF \
-	  -DVEK_SANITIZE=thread
+	  -DVEK_SANITIZE=thread "-DVEK_TEST_LABELS=$(TSAN_LABELS)"
 	cmake --build $(BUILD)-tsan -j $(JOBS)
 	cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 allocator_may_return_null=1" \
-	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L "threading|fuzz"
+	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L "$(TSAN_LABELS)"
 
 # Every optional part left out (cmake/options.cmake): headless only, no
 # printing, no dialog programs, no sound. The library and every test that
@@ -94,7 +96,7 @@ test-minimal: deps
 # build, beside stress-ng keeping every core busy: no test may depend on the
 # machine's speed. Ends with the count of failed runs; fails if any did.
 STRESS_RUNS ?= 5
-STRESS_LABELS ?= threading|x11|install
+STRESS_LABELS ?= threading|x11|install|print
 test-stress: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 	@stress-ng --cpu $(JOBS) --quiet & load=$$!; failed=0; \

@@ -275,12 +275,20 @@ class Program : public ::testing::Test {
   std::vector<std::filesystem::path> files_;
 };
 
-TEST_F(Program, DemoWithAKeyAfterTwoSecondsEndsAndItsRecordingShowsTheMoves) {
+// Steps of a program that looks for a key once per step: each `ready`
+// lasts at least one whole step, however slow the machine.
+std::string StepsThenKey(int steps, const std::string& key) {
+  std::string script;
+  for (int i = 0; i < steps; ++i) script += "ready; ";
+  return script + "key " + key;
+}
+
+TEST_F(Program, DemoWithAKeyAfterSevenStepsEndsAndItsRecordingShowsTheMoves) {
   const std::string gif = temp(".gif");
-  const auto r = run(VEK_DEMO, {{"VEK_RECORD", gif}, {"VEK_SCRIPT", "wait 2000; key Enter"}});
+  const auto r = run(VEK_DEMO, {{"VEK_RECORD", gif}, {"VEK_SCRIPT", StepsThenKey(7, "Enter")}});
   ASSERT_FALSE(r.timed_out) << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_GE(r.elapsed, milliseconds(2000));
+  EXPECT_GE(r.elapsed, milliseconds(2100)) << "seven steps of 300 ms";
 
   const auto a = vektest_gif::ReadGif(gif);
   ASSERT_EQ(a.error, "");
@@ -296,7 +304,7 @@ TEST_F(Program, DemoWithAKeyAfterTwoSecondsEndsAndItsRecordingShowsTheMoves) {
     if (face && (seen.empty() || seen.back() != *face)) seen.push_back(*face);
   }
   if (!seen.empty() && seen.front() == Place{25, 75}) seen.erase(seen.begin());
-  // A step every 300 ms for 2 s; slow machines may manage fewer.
+  // Seven steps at least, each shown for 300 ms.
   ASSERT_GE(seen.size(), 3u);
   const std::vector<Place> places = ExpectedPlaces(static_cast<int>(seen.size()));
   EXPECT_EQ(seen, places);
@@ -312,11 +320,11 @@ TEST_F(Program, DemoWithAKeyAfterTwoSecondsEndsAndItsRecordingShowsTheMoves) {
   ExpectFrameAndCaption(pixel, kBlue, kWhite);
 }
 
-TEST_F(Program, DemoEndsAtOnceOnAScriptedCloseRequest) {
-  const auto r = run(VEK_DEMO, {{"VEK_SCRIPT", "wait 700; close"}});
+// Without the close the demo would run until the time limit.
+TEST_F(Program, DemoEndsOnAScriptedCloseRequest) {
+  const auto r = run(VEK_DEMO, {{"VEK_SCRIPT", "ready; close"}});
   ASSERT_FALSE(r.timed_out) << r.err;
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_LT(r.elapsed, milliseconds(700 + 5000));  // without the close: never
 }
 
 TEST_F(Program, DemoReportsAFailedAllocationAndEndsWithStatusOne) {
@@ -358,7 +366,8 @@ TEST_F(Program, BadSettingsStopTheProgramBeforeItRuns) {
 
 TEST_F(Program, BouncingBallShowsAWholeBallInEveryFrame) {
   const std::string gif = temp(".gif");
-  const auto r = run(VEK_BOUNCING_BALL, {{"VEK_RECORD", gif}, {"VEK_SCRIPT", "wait 800; key q"}});
+  const auto r =
+      run(VEK_BOUNCING_BALL, {{"VEK_RECORD", gif}, {"VEK_SCRIPT", StepsThenKey(20, "q")}});
   ASSERT_FALSE(r.timed_out) << r.err;
   ASSERT_EQ(r.status, 0) << r.err;
   const auto a = vektest_gif::ReadGif(gif);

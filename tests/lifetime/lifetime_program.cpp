@@ -107,8 +107,9 @@ int ClosegraphWhileDrawing() {
   std::srand(static_cast<unsigned>(getpid()));
   delay(std::rand() % 20);
   closegraph();
-  delay(5000);  // the drawing thread meets the closed window and ends the process
-  return 3;
+  // The drawing thread meets the closed window and ends the process (the
+  // test's bound turns a hang into a failure).
+  for (;;) delay(100);
 }
 
 int DrawWhileOpening() {
@@ -127,8 +128,7 @@ int DrawWhileOpening() {
   }).detach();
   for (int i = 0; i < 20; ++i) initwindow(60, 40, "Lifetime more");
   closegraph();
-  delay(5000);
-  return 3;
+  for (;;) delay(100);  // as above: the text thread ends the process
 }
 
 int QueryWhileOpening() {

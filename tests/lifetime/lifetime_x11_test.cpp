@@ -18,7 +18,7 @@ TEST(LifetimeX11, ClickingTheCloseBoxWhileDrawingEndsTheProgramWithStatusZero) {
   for (int run = 0; run < 4; ++run) {
     Child program({LIFETIME_PROGRAM, "close-drawing", "mixed"});
     std::string line;
-    ASSERT_TRUE(program.read_line(line, 10000)) << "run " << run;
+    ASSERT_TRUE(program.read_line(line, kLongWaitMs)) << "run " << run;
     ASSERT_EQ(line, "ready");
     Observer o(ProcessServer().display());
     const Window w = o.find_of("Lifetime close", program.pid());
@@ -34,7 +34,7 @@ TEST(LifetimeX11, ClickingTheCloseBoxWhileDrawingEndsTheProgramWithStatusZero) {
     const int box_y = y - static_cast<int>(frame[2]) / 2;
     ASSERT_EQ(Xdo({"mousemove", std::to_string(box_x), std::to_string(box_y), "click", "1"}), 0)
         << box_x << "," << box_y;
-    EXPECT_EQ(program.wait(10000), 0) << "run " << run;
+    EXPECT_EQ(program.wait(kLongWaitMs), 0) << "run " << run;
   }
 }
 

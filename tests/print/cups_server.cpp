@@ -129,7 +129,7 @@ std::string PrivateCups::Start(int dpi) {
   if (spawned != 0) return "cupsd did not start";
   pid_ = pid;
   ::setenv("CUPS_SERVER", socket.c_str(), 1);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!SocketAnswers(socket)) {
     if (std::chrono::steady_clock::now() > give_up) return "cupsd did not answer";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

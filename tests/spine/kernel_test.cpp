@@ -25,8 +25,9 @@ DWORD ReturnArgument(void* argument) {
   return static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(argument));
 }
 
-DWORD SleepThenReturn(void* argument) {
-  Sleep(50);
+// Ends when the event in `release` is set: the test decides when.
+DWORD ReturnWhenReleased(void* release) {
+  WaitForSingleObject(static_cast<HANDLE>(release), INFINITE);
   return 7;
 }
 
@@ -58,19 +59,22 @@ TEST(KernelEvents, SetFromAnotherThreadEndsAnUnboundedWait) {
 
 TEST(KernelThreads, WaitForFirstOfThreadEndAndEvent) {
   Handle ready{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
-  Handle thread{CreateThread(nullptr, 0, SleepThenReturn, nullptr, 0, nullptr)};
+  Handle release{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  Handle thread{CreateThread(nullptr, 0, ReturnWhenReleased, release.h, 0, nullptr)};
   HANDLE both[2] = {thread.h, ready.h};
+  SetEvent(release.h);
   EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0);
   DWORD code = 0;
   ASSERT_TRUE(GetExitCodeThread(thread.h, &code));
   EXPECT_EQ(code, 7u);
 
   SetEvent(ready.h);
-  Handle other{CreateThread(nullptr, 0, SleepThenReturn, nullptr, 0, nullptr)};
+  Handle other{CreateThread(nullptr, 0, ReturnWhenReleased, release.h, 0, nullptr)};
   HANDLE first[2] = {other.h, ready.h};
   EXPECT_EQ(WaitForMultipleObjects(2, first, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
-  EXPECT_EQ(WaitForMultipleObjects(2, first, FALSE, 5), WAIT_TIMEOUT);
-  WaitForSingleObject(other.h, INFINITE);
+  EXPECT_EQ(WaitForMultipleObjects(2, first, FALSE, 5), WAIT_TIMEOUT) << "the signal was taken";
+  SetEvent(release.h);
+  EXPECT_EQ(WaitForMultipleObjects(2, first, FALSE, INFINITE), WAIT_OBJECT_0);
 }
 
 TEST(KernelThreads, HandleMayBeClosedWhileTheThreadRuns) {
@@ -85,7 +89,7 @@ TEST(KernelThreads, HandleMayBeClosedWhileTheThreadRuns) {
       &ran, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_TRUE(CloseHandle(thread));
-  for (int i = 0; i < 200 && !ran; ++i) Sleep(5);
+  for (int i = 0; i < 6000 && !ran; ++i) Sleep(5);  // the bound only turns a hang into a failure
   EXPECT_TRUE(ran);
   Sleep(5);  // lets the thread drop its own reference before the test ends
 }

@@ -6,8 +6,6 @@
 // Depends on the test kit, the probe and sendclose helpers, and xdotool.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "tests/x11/server_environment.h"
 #include "tests/x11/testkit.h"
 
@@ -20,19 +18,19 @@ testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerE
 TEST(X11Process, CloseRequestEndsTheProgramWhenTheCloseFlagIsSet) {
   Child probe({HelperPath("x11_probe"), "close", "1"});
   std::string line;
-  ASSERT_TRUE(probe.read_line(line, 10000));
+  ASSERT_TRUE(probe.read_line(line, kLongWaitMs));
   ASSERT_EQ(line, "ready");
   Observer o(ProcessServer().display());
   Window w = o.find_of("Probe close", probe.pid());
   ASSERT_NE(w, 0u);
   ASSERT_EQ(RunCommand({HelperPath("sendclose"), Id(w)}), 0);
-  EXPECT_EQ(probe.wait(5000), 0);
+  EXPECT_EQ(probe.wait(kLongWaitMs), 0);
 }
 
 TEST(X11Process, CloseRequestIsIgnoredWithoutTheCloseFlag) {
   Child probe({HelperPath("x11_probe"), "close", "0"});
   std::string line;
-  ASSERT_TRUE(probe.read_line(line, 10000));
+  ASSERT_TRUE(probe.read_line(line, kLongWaitMs));
   Observer o(ProcessServer().display());
   Window w = o.find_of("Probe close", probe.pid());
   ASSERT_NE(w, 0u);
@@ -42,9 +40,9 @@ TEST(X11Process, CloseRequestIsIgnoredWithoutTheCloseFlag) {
   // window may be gone before xdotool sends the key's release, so xdotool's
   // own status tells nothing.)
   Xdo({"key", "--window", Id(w), "q"});
-  ASSERT_TRUE(probe.read_line(line, 5000));
+  ASSERT_TRUE(probe.read_line(line, kLongWaitMs));
   EXPECT_EQ(line, "key 113");
-  EXPECT_EQ(probe.wait(5000), 0);
+  EXPECT_EQ(probe.wait(kLongWaitMs), 0);
 }
 
 TEST(X11Process, NoCurrentWindowErrorBoxWaitsUntilDismissed) {
@@ -83,11 +81,11 @@ TEST(X11Process, NoCurrentWindowErrorBoxWaitsUntilDismissed) {
     Observer o(ProcessServer().display());
     Window box = o.find_of("Error", probe.pid());
     ASSERT_NE(box, 0u) << c.how;
-    EXPECT_TRUE(Eventually([&] { return o.viewable(box); })) << c.how;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Shown, then given the keyboard focus: keys sent before that go elsewhere.
+    ASSERT_TRUE(Eventually([&] { return o.viewable(box) && o.focus() == box; })) << c.how;
     EXPECT_TRUE(probe.running()) << c.how;  // waiting for the user
     c.dismiss(o, box);
-    EXPECT_EQ(probe.wait(5000), 0) << c.how;
+    EXPECT_EQ(probe.wait(kLongWaitMs), 0) << c.how;
     std::string line;
     EXPECT_FALSE(probe.read_line(line, 100)) << c.how << ": " << line;
   }
@@ -99,7 +97,7 @@ TEST(X11Process, PaintsWithoutSharedMemoryWhereItCannotAttach) {
   if (RunCommand({"unshare", "--ipc", "true"}) != 0) GTEST_SKIP() << "unshare --ipc refused";
   Child probe({"unshare", "--ipc", HelperPath("x11_probe"), "show"});
   std::string line;
-  ASSERT_TRUE(probe.read_line(line, 10000));
+  ASSERT_TRUE(probe.read_line(line, kLongWaitMs));
   ASSERT_EQ(line, "ready");
   Observer o(ProcessServer().display());
   Window w = o.find("Probe show");
@@ -108,7 +106,7 @@ TEST(X11Process, PaintsWithoutSharedMemoryWhereItCannotAttach) {
     return o.grab(w, 0, 0, 1, 1)[0] == 0xFF0000u && o.grab(w, 119, 89, 1, 1)[0] == 0xFF0000u;
   }));
   Xdo({"key", "--window", Id(w), "q"});
-  EXPECT_EQ(probe.wait(5000), 0);
+  EXPECT_EQ(probe.wait(kLongWaitMs), 0);
 }
 
 }  // namespace

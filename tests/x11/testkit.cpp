@@ -153,19 +153,47 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out, int timeo
 }
 
 // ---- XServer --------------------------------------------------------------------------
+namespace {
+
+// Maps a window and waits until the window manager has put it in a frame of
+// its own: then it handles requests. openbox drops the requests that come
+// while it starts, so the map is asked for again until it is served.
+bool FramesAWindow(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return false;
+  const Window root = DefaultRootWindow(d);
+  const Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
+  const bool framed = Eventually([&] {
+    Window top, parent, *kids = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, probe, &top, &parent, &kids, &n)) return false;
+    if (kids) XFree(kids);
+    if (parent != root) return true;
+    XMapWindow(d, probe);
+    XSync(d, False);
+    return false;
+  });
+  XDestroyWindow(d, probe);
+  XCloseDisplay(d);
+  return framed;
+}
+
+}  // namespace
+
 XServer::XServer(bool with_wm, const std::vector<std::string>& options) {
   std::vector<std::string> argv{"Xvfb",        "-displayfd", "1",   "-screen", "0",
                                 "1024x768x24", "-nolisten",  "tcp", "-noreset"};
   argv.insert(argv.end(), options.begin(), options.end());
   xvfb_ = std::make_unique<Child>(argv);
   std::string number;
-  if (!xvfb_->started() || !xvfb_->read_line(number, 15000) || number.empty()) return;
+  if (!xvfb_->started() || !xvfb_->read_line(number, kLongWaitMs) || number.empty()) return;
   std::string display = ":" + number;
   if (with_wm) {
     wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"},
                                   std::vector<std::string>{"DISPLAY=" + display});
-    // Ready once it says what it supports: openbox puts up its check window
-    // first and answers requests only a little later.
+    // Ready once it says what it supports and then frames a window of ours:
+    // openbox puts up its check window first and handles requests only a
+    // little later.
     bool up = Eventually(
         [&] {
           Display* d = XOpenDisplay(display.c_str());
@@ -181,9 +209,8 @@ XServer::XServer(bool with_wm, const std::vector<std::string>& options) {
           XCloseDisplay(d);
           return n == 1;
         },
-        15000);
-    if (!up) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kLongWaitMs);
+    if (!up || !FramesAWindow(display)) return;
   }
   display_ = display;
 }
@@ -270,13 +297,13 @@ Window Observer::find_if(const std::function<bool(Window)>& pred, int timeout_ms
 }
 
 Window Observer::find(const std::string& name, int timeout_ms) {
-  return find_if([&](Window w) { return WindowName(dpy_, w) == name; }, timeout_ms);
+  return find_if([&](Window w) { return WindowName(dpy_, w) == name && viewable(w); }, timeout_ms);
 }
 
 Window Observer::find_of(const std::string& name, pid_t pid, int timeout_ms) {
   return find_if(
       [&](Window w) {
-        if (WindowName(dpy_, w) != name) return false;
+        if (WindowName(dpy_, w) != name || !viewable(w)) return false;
         auto pids = cardinals(w, "_NET_WM_PID");
         return pids.size() == 1 && pids[0] == pid;
       },
@@ -352,6 +379,40 @@ Window Observer::popup(int timeout_ms) {
   return found;
 }
 
+Window Observer::focus() {
+  Window w = None;
+  int revert;
+  XGetInputFocus(dpy_, &w, &revert);
+  return w;
+}
+
+std::string Observer::primary_selection() {
+  const Window me = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+  const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+  const Atom into = XInternAtom(dpy_, "X11TEST_SELECTION", False);
+  XConvertSelection(dpy_, XA_PRIMARY, utf8, into, me, CurrentTime);
+  XFlush(dpy_);
+  // The server answers at once when nobody holds the selection; else its
+  // holder answers.
+  XEvent ev{};
+  std::string text;
+  if (Eventually([&] { return XCheckTypedWindowEvent(dpy_, me, SelectionNotify, &ev); }) &&
+      ev.xselection.property != None) {
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, me, into, 0, 65536, True, AnyPropertyType, &type, &format, &n,
+                           &after, &data) == Success &&
+        data && format == 8) {
+      text.assign(reinterpret_cast<char*>(data), n);
+    }
+    if (data) XFree(data);
+  }
+  XDestroyWindow(dpy_, me);
+  return text;
+}
+
 Window Observer::cover(int x, int y, int width, int height) {
   XSetWindowAttributes attrs{};
   attrs.override_redirect = True;
@@ -367,6 +428,13 @@ int Xdo(const std::vector<std::string>& args, std::string* out) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunCommand(argv, out);
+}
+
+bool TypeIntoField(Observer& o, const std::string& text) {
+  if (Xdo({"key", "ctrl+a"}) != 0 || Xdo({"type", text}) != 0 || Xdo({"key", "ctrl+a"}) != 0) {
+    return false;
+  }
+  return Eventually([&] { return o.primary_selection() == text; });
 }
 
 std::string HelperPath(const char* name) {

@@ -15,6 +15,11 @@
 
 namespace x11test {
 
+// The bound of every wait for a sign (a window, a line, a pixel): long
+// enough for a loaded machine and a sanitizer build, so that reaching it
+// means the sign will not come.
+constexpr int kLongWaitMs = 20000;
+
 // A child process with its stdout captured; killed when dropped, and when
 // the thread that started it ends (so also when the test process dies).
 class Child {
@@ -78,12 +83,13 @@ class Observer {
   explicit Observer(const std::string& display);
   ~Observer();
   Display* dpy() const { return dpy_; }
-  // Top-level client window whose _NET_WM_NAME or WM_NAME is `name`; waits.
-  Window find(const std::string& name, int timeout_ms = 5000);
+  // Top-level client window whose _NET_WM_NAME or WM_NAME is `name`, once
+  // it is shown; waits.
+  Window find(const std::string& name, int timeout_ms = kLongWaitMs);
   // The same, of one process only (its _NET_WM_PID).
-  Window find_of(const std::string& name, pid_t pid, int timeout_ms = 5000);
+  Window find_of(const std::string& name, pid_t pid, int timeout_ms = kLongWaitMs);
   // The first window (top level or one below) for which `pred` holds; waits.
-  Window find_if(const std::function<bool(Window)>& pred, int timeout_ms = 5000);
+  Window find_if(const std::function<bool(Window)>& pred, int timeout_ms = kLongWaitMs);
   // Client area on the root: x, y, width, height.
   bool geometry(Window w, int* x, int* y, int* width, int* height);
   bool viewable(Window w);
@@ -92,7 +98,12 @@ class Observer {
   // The 32-bit values of a window property (empty when absent).
   std::vector<long> cardinals(Window w, const char* property);
   // The override-redirect window mapped on top (our popup menu), or 0.
-  Window popup(int timeout_ms = 3000);
+  Window popup(int timeout_ms = kLongWaitMs);
+  // The window that has the keyboard focus (None, PointerRoot or a window).
+  Window focus();
+  // The primary selection as UTF-8 text ("" when nobody holds it), once its
+  // holder has answered.
+  std::string primary_selection();
   // Maps an override-redirect window of one colour over a root rectangle.
   Window cover(int x, int y, int width, int height);
   void sync() { XSync(dpy_, False); }
@@ -103,10 +114,16 @@ class Observer {
 
 // Polls `check` every 20 ms until it holds or `timeout_ms` passes.
 template <typename F>
-bool Eventually(F check, int timeout_ms = 3000);
+bool Eventually(F check, int timeout_ms = kLongWaitMs);
 
 // xdotool with DISPLAY already set; returns its exit status.
 int Xdo(const std::vector<std::string>& args, std::string* out = nullptr);
+
+// Types `text` into the focused text field of a GTK dialog (zenity), over
+// what it held, and waits until the field holds exactly `text`: selecting
+// it all makes GTK offer it as the primary selection, read back here. A key
+// sent after that is not lost in the field's own handling of the typing.
+bool TypeIntoField(Observer& o, const std::string& text);
 
 std::string HelperPath(const char* name);  // a helper program built beside the tests
 

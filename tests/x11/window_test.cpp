@@ -262,13 +262,15 @@ TEST(X11Mouse, MovesClicksDoubleClicksAndTheWheelAreRecorded) {
   registermousehandler(WM_MOUSEMOVE, nullptr);
   setmousequeuestatus(WM_MOUSEMOVE, false);
 
-  // A double click: down, up, double click, up, all at the same place.
+  // A double click: down, up, double click, up, all at the same place. The
+  // second click follows the first at once, so that only a stall of the
+  // whole machine could part them by the double-click time.
   ClearEvents();
   registermousehandler(WM_LBUTTONDOWN, Record<WM_LBUTTONDOWN>);
   registermousehandler(WM_LBUTTONUP, Record<WM_LBUTTONUP>);
   registermousehandler(WM_LBUTTONDBLCLK, Record<WM_LBUTTONDBLCLK>);
   ASSERT_EQ(Xdo({"mousemove", "--window", Id(w), "50", "60", "click", "--repeat", "2", "--delay",
-                 "80", "1"}),
+                 "0", "1"}),
             0);
   ASSERT_TRUE(Eventually([] { return Events().size() >= 4; }));
   EXPECT_EQ(Events(), (std::vector<std::tuple<unsigned, int, int>>{{WM_LBUTTONDOWN, 50, 60},

@@ -84,7 +84,7 @@ TEST(X11WithWindowManager, CaptionlessWindowIsUndecoratedAndDraggedByItsFrame) {
 TEST(X11WithWindowManager, WindowManagersCloseEndsTheProgram) {
   Child probe({HelperPath("x11_probe"), "close", "1"});
   std::string line;
-  ASSERT_TRUE(probe.read_line(line, 10000));
+  ASSERT_TRUE(probe.read_line(line, kLongWaitMs));
   Observer o(ProcessServer().display());
   Window w = o.find_of("Probe close", probe.pid());
   ASSERT_NE(w, 0u);
@@ -98,7 +98,7 @@ TEST(X11WithWindowManager, WindowManagersCloseEndsTheProgram) {
   XSendEvent(o.dpy(), DefaultRootWindow(o.dpy()), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &ev);
   o.sync();
-  EXPECT_EQ(probe.wait(5000), 0);
+  EXPECT_EQ(probe.wait(kLongWaitMs), 0);
 }
 
 TEST(X11WithWindowManager, WindowMenuOpensFromTheKeyboard) {

@@ -72,14 +72,20 @@ bool AskFrameExtents(Connection& c, long extents[4]) {
   req.xclient.window = w;
   req.xclient.message_type = c.atoms.net_request_frame_extents;
   req.xclient.format = 32;
-  XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &req);
-  XFlush(c.dpy);
 
   bool got = false;
-  // A window manager that lists the request answers at once; one still
-  // starting up may not, and then the fallback serves.
-  std::int64_t deadline = MonotonicMs() + 500;
+  // A window manager that lists the request answers it, as soon as it is
+  // given time on a loaded machine; one still starting up drops it, so it is
+  // asked again now and then. Only one that never answers leaves the
+  // fallback to serve.
+  const std::int64_t deadline = MonotonicMs() + 5000;
+  std::int64_t ask_at = 0;
   while (!got && !c.dead && MonotonicMs() < deadline) {
+    if (MonotonicMs() >= ask_at) {
+      XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &req);
+      XFlush(c.dpy);
+      ask_at = MonotonicMs() + 500;
+    }
     XEvent ev;
     if (XCheckTypedWindowEvent(c.dpy, w, PropertyNotify, &ev)) {
       if (ev.xproperty.atom != c.atoms.net_frame_extents) continue;
