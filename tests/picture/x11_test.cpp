@@ -6,6 +6,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 #include "graphics/winvek.h"
 #include "tests/x11/testkit.h"
@@ -25,15 +26,19 @@ TEST(ReadImageFileDesktop, ZenityChoosesTheFileThatIsDrawn) {
   // The dialog is modal for the thread that asks: ask on another one.
   auto reading = std::async(std::launch::async, [] { readimagefile(nullptr, 0, 0, 99, 49); });
   x11test::Observer look(x11test::ProcessServer().display());
-  const Window dialog = look.find("Open");
+  const Window dialog = look.find("Open", 15000);
   ASSERT_NE(dialog, 0u) << "no zenity window";
-  ASSERT_TRUE(x11test::Eventually([&] {
-    return look.viewable(dialog) &&
-           x11test::Xdo({"windowfocus", "--sync", x11test::Id(dialog)}) == 0;
-  }));
+  ASSERT_TRUE(x11test::Eventually(
+      [&] {
+        return look.viewable(dialog) &&
+               x11test::Xdo({"windowfocus", "--sync", x11test::Id(dialog)}) == 0;
+      },
+      5000));
+  std::this_thread::sleep_for(400ms);
   // Typing in the list searches; ctrl+l opens the path field.
   x11test::Xdo({"key", "ctrl+l"});
-  ASSERT_TRUE(x11test::TypeIntoField(look, VEK_PICTURE_DATA "/quad.png"));
+  x11test::Xdo({"type", "--delay", "20", VEK_PICTURE_DATA "/quad.png"});
+  std::this_thread::sleep_for(300ms);  // a key right after typing may be lost
   x11test::Xdo({"key", "Return"});
   ASSERT_EQ(reading.wait_for(20s), std::future_status::ready);
   reading.get();

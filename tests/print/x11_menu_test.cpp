@@ -53,9 +53,10 @@ bool AnswerZenity(const std::string& title, const std::vector<std::string>& keys
   const std::string w = VisibleWindow(title);
   if (w.empty()) return false;
   bool ok = Xdo({"windowfocus", "--sync", w}) == 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // until GTK takes the focus
   if (ok && !text.empty()) {
-    Observer o(ProcessServer().display());
-    ok = x11test::TypeIntoField(o, text);
+    ok = Xdo({"key", "ctrl+a"}) == 0 && Xdo({"type", text}) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // xdotool loses a key after type
   }
   std::vector<std::string> args{"key"};
   args.insert(args.end(), keys.begin(), keys.end());

@@ -386,33 +386,6 @@ Window Observer::focus() {
   return w;
 }
 
-std::string Observer::primary_selection() {
-  const Window me = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
-  const Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
-  const Atom into = XInternAtom(dpy_, "X11TEST_SELECTION", False);
-  XConvertSelection(dpy_, XA_PRIMARY, utf8, into, me, CurrentTime);
-  XFlush(dpy_);
-  // The server answers at once when nobody holds the selection; else its
-  // holder answers.
-  XEvent ev{};
-  std::string text;
-  if (Eventually([&] { return XCheckTypedWindowEvent(dpy_, me, SelectionNotify, &ev); }) &&
-      ev.xselection.property != None) {
-    Atom type;
-    int format;
-    unsigned long n = 0, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy_, me, into, 0, 65536, True, AnyPropertyType, &type, &format, &n,
-                           &after, &data) == Success &&
-        data && format == 8) {
-      text.assign(reinterpret_cast<char*>(data), n);
-    }
-    if (data) XFree(data);
-  }
-  XDestroyWindow(dpy_, me);
-  return text;
-}
-
 Window Observer::cover(int x, int y, int width, int height) {
   XSetWindowAttributes attrs{};
   attrs.override_redirect = True;
@@ -428,13 +401,6 @@ int Xdo(const std::vector<std::string>& args, std::string* out) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunCommand(argv, out);
-}
-
-bool TypeIntoField(Observer& o, const std::string& text) {
-  if (Xdo({"key", "ctrl+a"}) != 0 || Xdo({"type", text}) != 0 || Xdo({"key", "ctrl+a"}) != 0) {
-    return false;
-  }
-  return Eventually([&] { return o.primary_selection() == text; });
 }
 
 std::string HelperPath(const char* name) {

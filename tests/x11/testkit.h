@@ -101,9 +101,6 @@ class Observer {
   Window popup(int timeout_ms = kLongWaitMs);
   // The window that has the keyboard focus (None, PointerRoot or a window).
   Window focus();
-  // The primary selection as UTF-8 text ("" when nobody holds it), once its
-  // holder has answered.
-  std::string primary_selection();
   // Maps an override-redirect window of one colour over a root rectangle.
   Window cover(int x, int y, int width, int height);
   void sync() { XSync(dpy_, False); }
@@ -118,12 +115,6 @@ bool Eventually(F check, int timeout_ms = kLongWaitMs);
 
 // xdotool with DISPLAY already set; returns its exit status.
 int Xdo(const std::vector<std::string>& args, std::string* out = nullptr);
-
-// Types `text` into the focused text field of a GTK dialog (zenity), over
-// what it held, and waits until the field holds exactly `text`: selecting
-// it all makes GTK offer it as the primary selection, read back here. A key
-// sent after that is not lost in the field's own handling of the typing.
-bool TypeIntoField(Observer& o, const std::string& text);
 
 std::string HelperPath(const char* name);  // a helper program built beside the tests
 
