@@ -6,7 +6,9 @@
 // Depends on platform/user/user.h. No window-system header appears here.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,19 @@ class ThreadLink {
   // pump() runs makes the next pump() return at once (the core calls wake()
   // after queueing, and may enter pump() just after that).
   virtual void wake() = 0;
+};
+
+// A link with no native events of its own to collect (its input, if any,
+// is posted from other threads): pump() only sleeps until woken or timed out.
+class SleepingThreadLink : public ThreadLink {
+ public:
+  void pump(int timeout_ms) override;
+  void wake() override;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable woken_changed_;
+  bool woken_ = false;
 };
 
 // What a backend offers besides windows. The core and the dialog service

@@ -2,6 +2,7 @@
 // (or a backend installed by UseBackend before that).
 // Depends on backend.h and the build's choices; the backends themselves are
 // known only by the table entries they define.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +114,22 @@ void WriteMessageLine(const char* text, const char* caption) {
   // A terminal reads UTF-8, whichever way the program wrote its text.
   std::fprintf(stderr, "%s: %s\n", TextToUtf8(caption).c_str(), TextToUtf8(text).c_str());
   std::fflush(stderr);
+}
+
+void SleepingThreadLink::pump(int timeout_ms) {
+  std::unique_lock<std::mutex> hold(lock_);
+  if (timeout_ms < 0) {
+    woken_changed_.wait(hold, [&] { return woken_; });
+  } else {
+    woken_changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] { return woken_; });
+  }
+  woken_ = false;
+}
+
+void SleepingThreadLink::wake() {
+  std::lock_guard<std::mutex> hold(lock_);
+  woken_ = true;
+  woken_changed_.notify_one();
 }
 
 }  // namespace platform

@@ -42,32 +42,12 @@ class BareWindow : public platform::NativeWindow {
   std::vector<std::uint32_t> pixels_;
 };
 
-class BareLink : public platform::ThreadLink {
+class BareLink : public platform::SleepingThreadLink {
  public:
   std::unique_ptr<platform::NativeWindow> create_window(
       const platform::NativeWindowRequest& r) override {
     return std::make_unique<BareWindow>(std::max(1, r.client_width), std::max(1, r.client_height));
   }
-  void pump(int timeout_ms) override {
-    std::unique_lock<std::mutex> hold(lock_);
-    const auto woken = [&] { return woken_; };
-    if (timeout_ms < 0) {
-      changed_.wait(hold, woken);
-    } else {
-      changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), woken);
-    }
-    woken_ = false;
-  }
-  void wake() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    woken_ = true;
-    changed_.notify_one();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable changed_;
-  bool woken_ = false;
 };
 
 // Declares nothing: every flag of BackendCaps is false.

@@ -356,19 +356,6 @@ int ClampPixels(LONG v) {
 
 // ===== 6. FontFace ===========================================================
 
-FontFace::FontFace(font::Typeface* typeface, FT_SizeRec_* size, font::RenderMode mode,
-                   bool embolden, double x_ppem, double y_ppem, const font::Metrics& metrics,
-                   std::string family, std::string style)
-    : typeface_(typeface),
-      size_(size),
-      mode_(mode),
-      embolden_(embolden),
-      x_ppem_(x_ppem),
-      y_ppem_(y_ppem),
-      metrics_(metrics),
-      family_(std::move(family)),
-      style_(std::move(style)) {}
-
 FontFace::~FontFace() {
   std::lock_guard<std::mutex> lock(font::TheEngine().mutex);
   FT_Done_Size(size_);

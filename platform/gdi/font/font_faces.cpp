@@ -4,11 +4,25 @@
 // font_engine.cpp (FreeType and fontconfig) or font_engine_web.cpp.
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/gdi/font/font_engine.h"
 #include "platform/kernel/no_destructor.h"
 
 namespace platform {
+
+FontFace::FontFace(font::Typeface* typeface, FT_SizeRec_* size, font::RenderMode mode,
+                   bool embolden, double x_ppem, double y_ppem, const font::Metrics& metrics,
+                   std::string family, std::string style)
+    : typeface_(typeface),
+      size_(size),
+      mode_(mode),
+      embolden_(embolden),
+      x_ppem_(x_ppem),
+      y_ppem_(y_ppem),
+      metrics_(metrics),
+      family_(std::move(family)),
+      style_(std::move(style)) {}
 
 long long FontFace::Advance(std::u32string_view text) {
   long long sum = 0;

@@ -74,7 +74,7 @@ class HeadlessWindow : public NativeWindow {
   std::vector<std::uint32_t> screen_;
 };
 
-class HeadlessLink : public ThreadLink {
+class HeadlessLink : public SleepingThreadLink {
  public:
   std::unique_ptr<NativeWindow> create_window(const NativeWindowRequest& request) override {
     std::vector<std::uint32_t> screen;
@@ -95,27 +95,6 @@ class HeadlessLink : public ThreadLink {
     }
     return window;
   }
-
-  // Nothing native to collect: just sleep until woken.
-  void pump(int timeout_ms) override {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (timeout_ms < 0) {
-      woken_changed_.wait(hold, [&] { return woken_; });
-    } else {
-      woken_changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] { return woken_; });
-    }
-    woken_ = false;
-  }
-  void wake() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    woken_ = true;
-    woken_changed_.notify_one();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable woken_changed_;
-  bool woken_ = false;
 };
 
 class HeadlessBackend : public Backend {

@@ -138,7 +138,7 @@ class WebWindow : public NativeWindow {
 
 // Input arrives through the core's queue (PostInputMessageTo wakes us), so
 // the pump only sleeps until woken.
-class WebLink : public ThreadLink {
+class WebLink : public SleepingThreadLink {
  public:
   std::unique_ptr<NativeWindow> create_window(const NativeWindowRequest& request) override {
     std::vector<std::uint32_t> screen;
@@ -174,26 +174,6 @@ class WebLink : public ThreadLink {
     }
     return window;
   }
-
-  void pump(int timeout_ms) override {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (timeout_ms < 0) {
-      woken_changed_.wait(hold, [&] { return woken_; });
-    } else {
-      woken_changed_.wait_for(hold, std::chrono::milliseconds(timeout_ms), [&] { return woken_; });
-    }
-    woken_ = false;
-  }
-  void wake() override {
-    std::lock_guard<std::mutex> hold(lock_);
-    woken_ = true;
-    woken_changed_.notify_one();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable woken_changed_;
-  bool woken_ = false;
 };
 
 class WebBackend : public Backend {
