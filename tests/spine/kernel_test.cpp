@@ -78,19 +78,25 @@ TEST(KernelThreads, WaitForFirstOfThreadEndAndEvent) {
 }
 
 TEST(KernelThreads, HandleMayBeClosedWhileTheThreadRuns) {
-  std::atomic<bool> ran{false};
+  // The thread runs on after its handle is closed: it waits for `go`, which
+  // is given only then, and says so through `done`.
+  Handle go{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  Handle done{CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+  HANDLE events[2] = {go.h, done.h};
   HANDLE thread = CreateThread(
       nullptr, 0,
-      [](void* flag) -> DWORD {
-        Sleep(20);
-        static_cast<std::atomic<bool>*>(flag)->store(true);
+      [](void* arg) -> DWORD {
+        HANDLE* ev = static_cast<HANDLE*>(arg);
+        WaitForSingleObject(ev[0], INFINITE);
+        SetEvent(ev[1]);
         return 0;
       },
-      &ran, 0, nullptr);
+      events, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   EXPECT_TRUE(CloseHandle(thread));
-  for (int i = 0; i < 6000 && !ran; ++i) Sleep(5);  // the bound only turns a hang into a failure
-  EXPECT_TRUE(ran);
+  SetEvent(go.h);
+  // The bound only turns a hang into a failure.
+  EXPECT_EQ(WaitForSingleObject(done.h, 60000), WAIT_OBJECT_0);
   Sleep(5);  // lets the thread drop its own reference before the test ends
 }
 
