@@ -72,7 +72,7 @@ try {
     if (typeof state === 'string') return Promise.resolve(state);
     return new Promise((resolve, reject) => {
       finished.set(name, resolve);
-      setTimeout(() => reject(new Error(`no download of ${name}`)), kWait);
+      setTimeout(() => reject(new Error(`no download of ${name}`)), kWait).unref();
     });
   }
   const desktop = (name) => fs.readFileSync(path.join(options.desktop, name));

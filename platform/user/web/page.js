@@ -45,7 +45,9 @@ if (typeof document !== 'undefined') {
       button.title = 'Window menu';
       button.textContent = '\u2630';
       const list = document.createElement('menu');
-      for (const [command, text] of entries) {
+      // (No destructuring in the loop's head: the toolchain's minifier drops it.)
+      for (const entry of entries) {
+        const command = entry[0], text = entry[1];
         const item = document.createElement('li');
         const choose = document.createElement('button');
         choose.textContent = text;
@@ -310,7 +312,6 @@ function writtenFiles() {
   }
 
   function written(path) {
-    if (temporary.test(path)) return;
     let bytes;
     try {
       bytes = FS.readFile(path);
@@ -351,21 +352,34 @@ function writtenFiles() {
       quiet = false;
     }
   };
-  // Before the program starts (the file system exists by then).
+  // Before the program starts (the file system exists by then): the file
+  // system's own calls are wrapped, as it tells nobody of its changes.
   function start() {
-    const track = FS.trackingDelegate;
-    track['onWriteToFile'] = (path) => {
-      if (!quiet) changed.add(path);
+    const after = (name, then) => {
+      const call = FS[name];
+      FS[name] = function () {
+        const result = call.apply(this, arguments);
+        then.apply(null, arguments);
+        return result;
+      };
     };
-    track['onCloseFile'] = (path) => {
-      if (changed.delete(path)) written(path);
-    };
-    track['onMovePath'] = (from, to) => {
+    after('write', (stream) => {
+      if (!quiet && stream.path) changed.add(stream.path);
+    });
+    after('close', (stream) => {
+      const path = stream.path;
+      if (path && !temporary.test(path) && changed.delete(path)) written(path);
+    });
+    // Names as the program gave them: relative, or with doubled slashes.
+    const full = (path) => PATH_FS.resolve(path);
+    after('rename', (from, to) => {
+      from = full(from);
+      to = full(to);
       const ours = changed.delete(from) || links.has(from);
       removed(from);
       if (ours || links.has(to)) written(to);
-    };
-    track['onDeletePath'] = removed;
+    });
+    after('unlink', (path) => removed(full(path)));
   }
   Module['preRun'] = [].concat(Module['preRun'] || [], start);
 
