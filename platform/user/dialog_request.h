@@ -1,5 +1,5 @@
-// What a file dialog is asked and how any dialog ended: shared by the dialog
-// service (platform/dialog) and the backends that show dialogs of their own.
+// What a file dialog is asked, the page a print dialog is handed, how any
+// dialog ended: shared by the dialog service and the backends' own dialogs.
 // Depends on platform/pixel_view.h and the standard library.
 #pragma once
 
