@@ -8,7 +8,10 @@
 #     (Debian's libstb-dev, compiled in) instead of libpng, libjpeg-turbo
 #     and giflib, whose sources the toolchain could only download; GIF files
 #     are read but not written;
-#   - no FreeType or fontconfig yet: text draws nothing and measures 0.
+#   - no FreeType or fontconfig: text is drawn with stb_truetype (libstb-dev
+#     again) from the desktop's own face files, which are installed with the
+#     browser build and bundled into every page by vekcc --web (the list is
+#     below; the alias file data/vek-fonts.conf goes with them).
 set(VEK_WEB ON)
 foreach(part VEK_X11 VEK_PRINT VEK_DIALOG_PROGRAMS VEK_SOUND)
   set(${part} OFF CACHE STRING "" FORCE)
@@ -25,3 +28,26 @@ if(NOT VEK_STB_INCLUDE_DIR)
   message(FATAL_ERROR "the browser build needs stb_image.h: install the Debian package libstb-dev "
                       "(scripts/install-deps --web installs it)")
 endif()
+
+# The faces the alias file and the generic families resolve to, from
+# Debian's font packages (the desktop build finds the same files through
+# fontconfig when it runs).
+set(VEK_WEB_FONT_FILES
+  truetype/liberation/LiberationSans-Regular.ttf truetype/liberation/LiberationSans-Bold.ttf
+  truetype/liberation/LiberationSans-Italic.ttf truetype/liberation/LiberationSans-BoldItalic.ttf
+  truetype/liberation/LiberationSerif-Regular.ttf truetype/liberation/LiberationSerif-Bold.ttf
+  truetype/liberation/LiberationSerif-Italic.ttf truetype/liberation/LiberationSerif-BoldItalic.ttf
+  truetype/liberation/LiberationMono-Regular.ttf truetype/liberation/LiberationMono-Bold.ttf
+  truetype/liberation/LiberationMono-Italic.ttf truetype/liberation/LiberationMono-BoldItalic.ttf
+  truetype/dejavu/DejaVuSansMono.ttf truetype/dejavu/DejaVuSansMono-Bold.ttf
+  opentype/dancingscript/DancingScript-Regular.otf opentype/dancingscript/DancingScript-Bold.otf)
+set(VEK_WEB_FONTS "")
+foreach(font ${VEK_WEB_FONT_FILES})
+  set(path /usr/share/fonts/${font})
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "the browser build bundles ${path}: install the Debian packages "
+                        "fonts-liberation fonts-dejavu-core fonts-dancingscript "
+                        "(scripts/install-deps installs them)")
+  endif()
+  list(APPEND VEK_WEB_FONTS ${path})
+endforeach()
