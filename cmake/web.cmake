@@ -29,25 +29,9 @@ if(NOT VEK_STB_INCLUDE_DIR)
                       "(scripts/install-deps --web installs it)")
 endif()
 
-# The faces the alias file and the generic families resolve to, from
-# Debian's font packages (the desktop build finds the same files through
-# fontconfig when it runs).
-set(VEK_WEB_FONT_FILES
-  truetype/liberation/LiberationSans-Regular.ttf truetype/liberation/LiberationSans-Bold.ttf
-  truetype/liberation/LiberationSans-Italic.ttf truetype/liberation/LiberationSans-BoldItalic.ttf
-  truetype/liberation/LiberationSerif-Regular.ttf truetype/liberation/LiberationSerif-Bold.ttf
-  truetype/liberation/LiberationSerif-Italic.ttf truetype/liberation/LiberationSerif-BoldItalic.ttf
-  truetype/liberation/LiberationMono-Regular.ttf truetype/liberation/LiberationMono-Bold.ttf
-  truetype/liberation/LiberationMono-Italic.ttf truetype/liberation/LiberationMono-BoldItalic.ttf
-  truetype/dejavu/DejaVuSansMono.ttf truetype/dejavu/DejaVuSansMono-Bold.ttf
-  opentype/dancingscript/DancingScript-Regular.otf opentype/dancingscript/DancingScript-Bold.otf)
-set(VEK_WEB_FONTS "")
-foreach(font ${VEK_WEB_FONT_FILES})
-  set(path /usr/share/fonts/${font})
-  if(NOT EXISTS ${path})
-    message(FATAL_ERROR "the browser build bundles ${path}: install the Debian packages "
-                        "fonts-liberation fonts-dejavu-core fonts-dancingscript "
-                        "(scripts/install-deps installs them)")
-  endif()
-  list(APPEND VEK_WEB_FONTS ${path})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/web_fonts.cmake)
+if(NOT VEK_WEB_FONTS_FOUND)
+  message(FATAL_ERROR "the browser build bundles ${VEK_WEB_FONTS_MISSING}: install the Debian "
+                      "packages fonts-liberation fonts-dejavu-core fonts-dancingscript "
+                      "(scripts/install-deps installs them)")
+endif()
