@@ -323,8 +323,12 @@ std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request) {
     const Typeface& t = *r->typeface;
 
     const Sizing s = SizeRequest(t.tables, request);
-    SizedFaces::Key skey{r->typeface, std::lround(s.x_ppem * 64), std::lround(s.y_ppem * 64),
-                         s.cell,      s.mode,                     r->embolden,
+    SizedFaces::Key skey{r->typeface,
+                         std::lround(s.x_ppem * 64),
+                         std::lround(s.y_ppem * 64),
+                         s.cell,
+                         s.mode,
+                         r->embolden,
                          r->weight};
     result = e.sized.Find(skey);
     if (!result) {
@@ -340,8 +344,8 @@ std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request) {
       double real_y = size->metrics.y_scale / 65536.0 * upem / 64.0;
       double real_x = size->metrics.x_scale / 65536.0 * upem / 64.0;
       Metrics m = MeasureFace(t.tables, s, real_x, real_y, r->weight);
-      result = std::make_shared<FontFace>(r->typeface, size, s.mode, r->embolden, real_x, real_y,
-                                          m, r->family, r->style);
+      result = std::make_shared<FontFace>(r->typeface, size, s.mode, r->embolden, real_x, real_y, m,
+                                          r->family, r->style);
       e.sized.Add(skey, result);
     }
     evicted = e.sized.Touch(result);

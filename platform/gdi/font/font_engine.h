@@ -104,8 +104,7 @@ struct Sizing {
 };
 Sizing SizeRequest(const FaceTables& t, const LOGFONTA& request);
 // The text metrics of a face at the scale the engine really set up.
-Metrics MeasureFace(const FaceTables& t, const Sizing& s, double real_x, double real_y,
-                    int weight);
+Metrics MeasureFace(const FaceTables& t, const Sizing& s, double real_x, double real_y, int weight);
 
 // The sized faces an engine has made, by what makes them differ, and the
 // few it keeps alive. Used under the engine's lock.

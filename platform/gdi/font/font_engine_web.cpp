@@ -170,8 +170,9 @@ std::unique_ptr<Typeface> OpenTypeface(const std::filesystem::path& path) {
         return advance;
       },
       fallback);
-  f.has_bytecode = FindTable(t->bytes, "glyf").length > 0 &&
-                   (FindTable(t->bytes, "fpgm").length > 0 || FindTable(t->bytes, "prep").length > 0);
+  f.has_bytecode =
+      FindTable(t->bytes, "glyf").length > 0 &&
+      (FindTable(t->bytes, "fpgm").length > 0 || FindTable(t->bytes, "prep").length > 0);
   const Table gasp = FindTable(t->bytes, "gasp");
   f.gasp = ParseGasp(gasp.data, gasp.length);
 
@@ -423,16 +424,20 @@ std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request) {
     }
     const Typeface& t = *r->typeface;
     const Sizing s = SizeRequest(t.tables, request);
-    SizedFaces::Key key{r->typeface, std::lround(s.x_ppem * 64), std::lround(s.y_ppem * 64),
-                        s.cell,      s.mode,                     r->embolden,
+    SizedFaces::Key key{r->typeface,
+                        std::lround(s.x_ppem * 64),
+                        std::lround(s.y_ppem * 64),
+                        s.cell,
+                        s.mode,
+                        r->embolden,
                         r->weight};
     result = e.sized.Find(key);
     if (!result) {
       // The scale is kept in 1/64 pixel, as FreeType keeps it on the desktop.
       const double real_x = key.x26 / 64.0, real_y = key.y26 / 64.0;
       Metrics m = MeasureFace(t.tables, s, real_x, real_y, r->weight);
-      result = std::make_shared<FontFace>(r->typeface, nullptr, s.mode, r->embolden, real_x,
-                                          real_y, m, t.family, t.style);
+      result = std::make_shared<FontFace>(r->typeface, nullptr, s.mode, r->embolden, real_x, real_y,
+                                          m, t.family, t.style);
       e.sized.Add(key, result);
     }
     evicted = e.sized.Touch(result);
