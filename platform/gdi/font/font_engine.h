@@ -119,6 +119,9 @@ class SizedFaces {
     int weight;
     auto operator<=>(const Key&) const = default;
   };
+  // The key of a face sized by `s` (the scale in 1/64 pixel, as FreeType
+  // keeps it).
+  static Key KeyFor(const Typeface* typeface, const Sizing& s, bool embolden, int weight);
   std::shared_ptr<FontFace> Find(const Key& key) const;
   void Add(const Key& key, const std::shared_ptr<FontFace>& face);
   // Marks `face` as the latest used; answers the face that falls out of the
@@ -188,7 +191,13 @@ class FontFace {
   long long Advance(const char* text, int length);
 
  private:
+  // Render is each engine's; it holds the engine's lock around Cached,
+  // drawing the glyph and Keep.
   const font::Glyph& Render(char32_t code);
+  // The glyph of `code` rendered before, or null.
+  const font::Glyph* Cached(char32_t code);
+  // Stores and publishes a newly rendered glyph.
+  const font::Glyph& Keep(char32_t code, std::unique_ptr<font::Glyph> glyph);
 
   font::Typeface* typeface_;  // lives as long as the engine
   FT_SizeRec_* size_;

@@ -364,12 +364,7 @@ void Embolden(font::Glyph& g, int strength) {
 const font::Glyph& FontFace::Render(char32_t code) {
   font::Engine& e = font::TheEngine();
   std::lock_guard<std::mutex> lock(e.mutex);
-  const std::optional<unsigned char> slot = font::UnicodeToCp1252(code);
-  if (slot) {
-    if (const font::Glyph* done = published_[*slot].load(std::memory_order_acquire)) return *done;
-  } else if (auto found = others_.find(code); found != others_.end()) {
-    return *found->second;
-  }
+  if (const font::Glyph* done = Cached(code)) return *done;
 
   auto g = std::make_unique<font::Glyph>();
   const stbtt_fontinfo& info = typeface_->info;
@@ -397,14 +392,7 @@ const font::Glyph& FontFace::Render(char32_t code) {
   }
   if (embolden_) Embolden(*g, std::max(1, static_cast<int>(std::lround(y_ppem_ / 24))));
 
-  const font::Glyph* raw = g.get();
-  if (!slot) {
-    others_.emplace(code, std::move(g));
-    return *raw;
-  }
-  store_[*slot] = std::move(g);
-  published_[*slot].store(raw, std::memory_order_release);
-  return *raw;
+  return Keep(code, std::move(g));
 }
 
 namespace font {
@@ -424,13 +412,7 @@ std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request) {
     }
     const Typeface& t = *r->typeface;
     const Sizing s = SizeRequest(t.tables, request);
-    SizedFaces::Key key{r->typeface,
-                        std::lround(s.x_ppem * 64),
-                        std::lround(s.y_ppem * 64),
-                        s.cell,
-                        s.mode,
-                        r->embolden,
-                        r->weight};
+    const SizedFaces::Key key = SizedFaces::KeyFor(r->typeface, s, r->embolden, r->weight);
     result = e.sized.Find(key);
     if (!result) {
       // The scale is kept in 1/64 pixel, as FreeType keeps it on the desktop.

@@ -29,6 +29,24 @@ FontFace::FontFace(font::Typeface* typeface, FT_SizeRec_* size, font::RenderMode
       family_(std::move(family)),
       style_(std::move(style)) {}
 
+const font::Glyph* FontFace::Cached(char32_t code) {
+  if (const std::optional<unsigned char> slot = UnicodeToCp1252(code))
+    return published_[*slot].load(std::memory_order_acquire);
+  auto found = others_.find(code);
+  return found == others_.end() ? nullptr : found->second.get();
+}
+
+const font::Glyph& FontFace::Keep(char32_t code, std::unique_ptr<font::Glyph> glyph) {
+  const font::Glyph* raw = glyph.get();
+  if (const std::optional<unsigned char> slot = UnicodeToCp1252(code)) {
+    store_[*slot] = std::move(glyph);
+    published_[*slot].store(raw, std::memory_order_release);
+  } else {
+    others_.emplace(code, std::move(glyph));
+  }
+  return *raw;
+}
+
 long long FontFace::Advance(std::u32string_view text) {
   long long sum = 0;
   for (char32_t c : text) sum += glyph(c).advance;
@@ -205,6 +223,13 @@ Metrics MeasureFace(const FaceTables& t, const Sizing& s, double real_x, double 
   m.max_char_width = static_cast<int>(std::lround(t.max_advance * real_x / t.upem));
   m.weight = weight;
   return m;
+}
+
+SizedFaces::Key SizedFaces::KeyFor(const Typeface* typeface, const Sizing& s, bool embolden,
+                                   int weight) {
+  return {
+      typeface, std::lround(s.x_ppem * 64), std::lround(s.y_ppem * 64), s.cell, s.mode, embolden,
+      weight};
 }
 
 std::shared_ptr<FontFace> SizedFaces::Find(const Key& key) const {
