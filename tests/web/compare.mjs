@@ -15,9 +15,10 @@
 //                    [--screenshot PNG]
 // STEPS, separated by ';', after the keys and the click: `key NAME`,
 // `click X Y`, `down X Y`, `move X Y`, `up X Y`, `until X Y RRGGBB` (waits
-// until the canvas shows that colour there), `until-recorded RRGGBB X1 Y1
-// X2 Y2 ...` (the same at the first place where the recording shows that
-// colour: for a run whose length the desktop's script only bounds), `shot`
+// until the canvas shows that colour there), `until-recorded RRGGBB MARK DX
+// DY X1 Y1 X2 Y2 ...` (waits until the canvas shows RRGGBB at the first
+// place where the recording shows it, with colour MARK at DX DY from it: for
+// a run whose length the desktop's script only bounds), `shot`
 // (the window's screenshot to --screenshot; without it, the page's at the
 // end).
 import {spawn} from 'node:child_process';
@@ -95,11 +96,12 @@ try {
     } else if (verb === 'move') {
       await page.mouse.move(px, py);
     } else if (verb === 'until' || verb === 'until-recorded') {
-      let [x, y, colour] = args;
+      let [x, y, colour] = args, mark = null;
       if (verb === 'until-recorded') {
         colour = args[0];
-        const places = args.slice(1).map(Number);
-        const found = await page.evaluate(async (png, colour, places) => {
+        mark = [args[1].toLowerCase(), Number(args[2]), Number(args[3])];
+        const places = args.slice(4).map(Number);
+        const found = await page.evaluate(async (png, colour, mark, places) => {
           const image = new Image();
           image.src = 'data:image/png;base64,' + png;
           await image.decode();
@@ -108,22 +110,30 @@ try {
           scratch.height = image.height;
           const context = scratch.getContext('2d');
           context.drawImage(image, 0, 0);
+          const hex = (x, y) => {
+            const p = context.getImageData(x, y, 1, 1).data;
+            return ((p[0] << 16) | (p[1] << 8) | p[2]).toString(16).padStart(6, '0');
+          };
           for (let i = 0; i + 1 < places.length; i += 2) {
-            const p = context.getImageData(places[i], places[i + 1], 1, 1).data;
-            const hex = ((p[0] << 16) | (p[1] << 8) | p[2]).toString(16).padStart(6, '0');
-            if (hex === colour.toLowerCase()) return [places[i], places[i + 1]];
+            const [x, y] = [places[i], places[i + 1]];
+            if (hex(x, y) === colour.toLowerCase() && hex(x + mark[1], y + mark[2]) === mark[0]) {
+              return [x, y];
+            }
           }
           return null;
-        }, fs.readFileSync(options.reference).toString('base64'), colour, places);
+        }, fs.readFileSync(options.reference).toString('base64'), colour, mark, places);
         if (!found) throw new Error(`compare.mjs: the recording shows ${colour} at none of ${places}`);
         [x, y] = found;
       }
       colour = colour.toLowerCase();
-      await page.waitForFunction((x, y, colour) => {
-        const canvas = document.querySelector('canvas');
-        const p = canvas.getContext('2d').getImageData(x, y, 1, 1).data;
-        return ((p[0] << 16) | (p[1] << 8) | p[2]).toString(16).padStart(6, '0') === colour;
-      }, {timeout: kWait, polling: 'raf'}, Number(x), Number(y), colour);
+      await page.waitForFunction((x, y, colour, mark) => {
+        const context = document.querySelector('canvas').getContext('2d');
+        const hex = (x, y) => {
+          const p = context.getImageData(x, y, 1, 1).data;
+          return ((p[0] << 16) | (p[1] << 8) | p[2]).toString(16).padStart(6, '0');
+        };
+        return hex(x, y) === colour && (!mark || hex(x + mark[1], y + mark[2]) === mark[0]);
+      }, {timeout: kWait, polling: 'raf'}, Number(x), Number(y), colour, mark);
     } else if (verb === 'shot') {
       await (await page.$('.vek-window:not([hidden])')).screenshot({path: options.screenshot});
       shot = true;
