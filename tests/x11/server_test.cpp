@@ -1,14 +1,15 @@
 // The X server's limits and its loss, each case in a probe process of its
 // own on a server of its own: a window the server refuses makes initwindow
-// give -1 and leaves the program and its windows going; killing the server
-// while a program draws leaves its pages working, and ends a program whose
-// windows have the close flag, with one window and with several. Run under
-// ThreadSanitizer.
+// give -1 and leaves the program and its windows going, also when several
+// threads open windows at once; killing the server while a program draws
+// leaves its pages working, and ends a program whose windows have the close
+// flag, with one window and with several. Run under ThreadSanitizer.
 // Depends on the test kit and the probe helper.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -30,6 +31,26 @@ TEST(X11Server, WindowsPastTheClientLimitAreRefusedWithMinusOne) {
   const int opened = std::stoi(line.substr(7));
   EXPECT_GT(opened, 10);
   EXPECT_LT(opened, 64);
+  ASSERT_TRUE(probe.read_line(line, 20000)) << "status " << probe.wait(5000);
+  EXPECT_EQ(line, "drawn 1");
+  EXPECT_EQ(probe.wait(20000), 0);
+}
+
+TEST(X11Server, WindowsOpenedFromSeveralThreadsAtOncePastTheClientLimit) {
+  // Four threads ask for 80 windows at once on a server taking 64 clients,
+  // one of them the window manager: every call gives a window or -1, and the
+  // program draws on in the ones it has. Under ThreadSanitizer a report
+  // ends the probe with a status of its own.
+  XServer own(true, {"-maxclients", "64"});
+  ASSERT_TRUE(own.ok());
+  Child probe({HelperPath("x11_probe"), "threads", "4", "20"}, {"DISPLAY=" + own.display()});
+  std::string line;
+  ASSERT_TRUE(probe.read_line(line, 60000)) << "status " << probe.wait(5000);
+  int opened = -1, refused = -1;
+  ASSERT_EQ(std::sscanf(line.c_str(), "opened %d refused %d", &opened, &refused), 2) << line;
+  EXPECT_EQ(opened + refused, 80);
+  EXPECT_GT(opened, 10);
+  EXPECT_GT(refused, 0);
   ASSERT_TRUE(probe.read_line(line, 20000)) << "status " << probe.wait(5000);
   EXPECT_EQ(line, "drawn 1");
   EXPECT_EQ(probe.wait(20000), 0);
