@@ -15,10 +15,13 @@
 //   probe many        opens windows until one is refused, prints "opened N",
 //                     draws in the first and prints "drawn 1" when that
 //                     works, closes them all
-//   probe threads T N T threads open N windows each at once; prints
+//   probe threads T N [close]
+//                     T threads open N windows "Probe threads" each at
+//                     once (with close, each closes every fourth of its
+//                     own again at once); prints
 //                     "opened K refused R" and then "drawn 1" when every
-//                     window opened takes a pixel and gives it back, and
-//                     closes them all
+//                     window still open takes a pixel and gives it back,
+//                     and closes them all
 //   probe scale       opens "Probe scale" (24 by 16 at 30, 40) with the
 //                     pattern ScalePattern, prints "ready W H M S": its size,
 //                     getmaxwidth(), and 1 when the screen read back through
@@ -130,10 +133,10 @@ int Many() {
   return 0;
 }
 
-int Threads(int threads, int each) {
+int Threads(int threads, int each, bool close_some) {
   std::mutex lock;
   std::vector<int> windows;
-  std::atomic<int> refused{0};
+  std::atomic<int> opened{0}, refused{0};
   std::vector<std::thread> openers;
   for (int t = 0; t < threads; ++t) {
     openers.emplace_back([&, t] {
@@ -143,13 +146,19 @@ int Threads(int threads, int each) {
           ++refused;
           continue;
         }
+        ++opened;
+        if (close_some && k % 4 == 3) {
+          // Closed again at once, while the other threads open theirs.
+          closegraph(n);
+          continue;
+        }
         std::lock_guard<std::mutex> hold(lock);
         windows.push_back(n);
       }
     });
   }
   for (std::thread& t : openers) t.join();
-  std::printf("opened %zu refused %d\n", windows.size(), refused.load());
+  std::printf("opened %d refused %d\n", opened.load(), refused.load());
   std::fflush(stdout);
   bool ok = true;
   for (int n : windows) {
@@ -203,11 +212,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "draw") == 0) return Draw(std::atoi(argv[2]));
   if (argc >= 3 && std::strcmp(argv[1], "wait") == 0) return Wait(std::atoi(argv[2]));
   if (argc >= 2 && std::strcmp(argv[1], "many") == 0) return Many();
-  if (argc >= 4 && std::strcmp(argv[1], "threads") == 0)
-    return Threads(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (argc >= 4 && std::strcmp(argv[1], "threads") == 0) {
+    return Threads(std::atoi(argv[2]), std::atoi(argv[3]),
+                   argc >= 5 && std::strcmp(argv[4], "close") == 0);
+  }
   if (argc >= 2 && std::strcmp(argv[1], "scale") == 0) return Scale();
   std::fprintf(stderr,
-               "usage: probe close 0|1 | nowindow | show | draw N | wait N | many | threads T N | "
+               "usage: probe close 0|1 | nowindow | show | draw N | wait N | many | "
+               "threads T N [close] | "
                "scale\n");
   return 2;
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/x11/testkit.h"
 
@@ -36,24 +37,36 @@ TEST(X11Server, WindowsPastTheClientLimitAreRefusedWithMinusOne) {
   EXPECT_EQ(probe.wait(20000), 0);
 }
 
-TEST(X11Server, WindowsOpenedFromSeveralThreadsAtOncePastTheClientLimit) {
-  // Four threads ask for 80 windows at once on a server taking 64 clients,
-  // one of them the window manager: every call gives a window or -1, and the
-  // program draws on in the ones it has. Under ThreadSanitizer a report
-  // ends the probe with a status of its own.
-  XServer own(true, {"-maxclients", "64"});
-  ASSERT_TRUE(own.ok());
-  Child probe({HelperPath("x11_probe"), "threads", "4", "20"}, {"DISPLAY=" + own.display()});
-  std::string line;
-  ASSERT_TRUE(probe.read_line(line, 60000)) << "status " << probe.wait(5000);
-  int opened = -1, refused = -1;
-  ASSERT_EQ(std::sscanf(line.c_str(), "opened %d refused %d", &opened, &refused), 2) << line;
-  EXPECT_EQ(opened + refused, 80);
-  EXPECT_GT(opened, 10);
-  EXPECT_GT(refused, 0);
-  ASSERT_TRUE(probe.read_line(line, 20000)) << "status " << probe.wait(5000);
-  EXPECT_EQ(line, "drawn 1");
-  EXPECT_EQ(probe.wait(20000), 0);
+TEST(X11Server, WindowsOpenedAndClosedFromSeveralThreadsAtOnce) {
+  // Four threads ask for 80 windows at once, with openbox. On a server
+  // taking 64 clients every call gives a window or -1; on one with room,
+  // each thread also closes every fourth of its windows again at once
+  // (not past the limit: a refused window's error box could then find a
+  // free place and wait for a click). Either way the program draws on in
+  // the windows it has. Under ThreadSanitizer a report ends the probe with
+  // a status of its own.
+  struct Case {
+    std::vector<std::string> server;
+    const char* close;
+    bool refusals;
+  };
+  for (const Case& c : {Case{{"-maxclients", "64"}, "", true}, Case{{}, "close", false}}) {
+    SCOPED_TRACE(c.close);
+    XServer own(true, c.server);
+    ASSERT_TRUE(own.ok());
+    Child probe({HelperPath("x11_probe"), "threads", "4", "20", c.close},
+                {"DISPLAY=" + own.display()});
+    std::string line;
+    ASSERT_TRUE(probe.read_line(line, 60000)) << "status " << probe.wait(5000);
+    int opened = -1, refused = -1;
+    ASSERT_EQ(std::sscanf(line.c_str(), "opened %d refused %d", &opened, &refused), 2) << line;
+    EXPECT_EQ(opened + refused, 80);
+    EXPECT_GT(opened, 10);
+    EXPECT_EQ(refused > 0, c.refusals) << refused;
+    ASSERT_TRUE(probe.read_line(line, 20000)) << "status " << probe.wait(5000);
+    EXPECT_EQ(line, "drawn 1");
+    EXPECT_EQ(probe.wait(20000), 0);
+  }
 }
 
 // Runs `probe <mode> <windows>` on a server of its own, kills the server
