@@ -7,6 +7,8 @@
 #               last the build with every optional part left out
 #   make fuzz   build the fuzz targets of fuzz/ with clang, libFuzzer, ASan and
 #               UBSan, and run each for FUZZ_TIME seconds from its seeds
+#   make fuzz-merge  add to the seeds what those runs reached that the
+#               seeds did not (fuzz/COUNTS.md keeps the runs' counts)
 #   make test-web  install what the browser build needs (emscripten, Chromium,
 #               puppeteer-core: over 1 GB), build it, and run the browser
 #               smoke test; `make test` runs that test only where emscripten
@@ -20,7 +22,7 @@ WEB_BUILD ?= $(BUILD)-web
 FUZZ_TIME ?= 60
 
 .PHONY: all deps build demo test test-release test-asan test-tsan test-minimal test-stress bench install \
-  clean fuzz test-web test-web-smoke web
+  clean fuzz fuzz-merge test-web test-web-smoke web
 
 all: build
 
@@ -112,6 +114,9 @@ test-stress: deps $(BUILD)/CMakeCache.txt
 bench: build
 	@for b in $(BUILD)/bench/*/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+FUZZ_ENV = VEK_BACKEND=headless ASAN_OPTIONS=allocator_may_return_null=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1
+
 # New corpus entries go to $(BUILD)-fuzz/corpus/<name> (scratch, not the
 # repository); a crash is written to fuzz/<name>/crashes/ to be kept. Every
 # target runs even when one fails; the make fails if any did.
@@ -124,12 +129,20 @@ fuzz: deps
 	  [ -f $$dir/$$name.cpp ] || continue; \
 	  mkdir -p $(BUILD)-fuzz/corpus/$$name $$dir/crashes; \
 	  echo "== fuzz $$name for $(FUZZ_TIME) s"; \
-	  VEK_BACKEND=headless ASAN_OPTIONS=allocator_may_return_null=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1 \
-	  $(BUILD)-fuzz/fuzz/fuzz_$$name -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
+	  $(FUZZ_ENV) $(BUILD)-fuzz/fuzz/fuzz_$$name -max_total_time=$(FUZZ_TIME) -print_final_stats=1 \
 	    -artifact_prefix=$$dir/crashes/ $(BUILD)-fuzz/corpus/$$name $$dir/seeds \
 	  || failed="$$failed $$name"; done; \
 	if [ -n "$$failed" ]; then echo "fuzz: failed:$$failed (inputs in fuzz/<name>/crashes/)"; exit 1; fi
+
+# Folds the corpora of `make fuzz` into the stored seeds: an input is added
+# only where it reaches something the seeds do not (libFuzzer's -merge=1),
+# so the seeds stay the smallest set that covers what was found.
+fuzz-merge:
+	@for dir in fuzz/*; do name=$$(basename $$dir); \
+	  [ -f $$dir/$$name.cpp ] && [ -d $(BUILD)-fuzz/corpus/$$name ] || continue; \
+	  echo "== merge $$name"; \
+	  $(FUZZ_ENV) $(BUILD)-fuzz/fuzz/fuzz_$$name -merge=1 $$dir/seeds $(BUILD)-fuzz/corpus/$$name \
+	    2>&1 | grep -E '^MERGE-OUTER: [0-9]+ new files' || exit 1; done
 
 # With emscripten installed, the browser build is installed beside the
 # desktop build (vekcc --web uses it).

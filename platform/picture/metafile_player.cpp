@@ -7,11 +7,18 @@
 #include <cmath>
 
 #include "platform/gdi/font/code_page.h"
+#include "platform/gdi/font/font_engine.h"
 
 namespace platform::picture::detail {
 
 void Player::GdiDeleter::operator()(GdiObject* o) const {
-  if (o != nullptr) DeleteObject(o);
+  if (o == nullptr) return;
+  // Fonts are the font engine's: DeleteObject does not find them.
+  if (o->kind == GdiKind::Font) {
+    font::DeleteFont(static_cast<HFONT>(o));
+  } else {
+    DeleteObject(o);
+  }
 }
 
 // ===== 1. Set-up and teardown ===============================================

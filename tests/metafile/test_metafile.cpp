@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/gdi/font/font_engine.h"
 #include "platform/picture/metafile_player.h"
 #include "tests/metafile/support.h"
 
@@ -451,10 +452,15 @@ TEST(Metafile, LeavesTheContextAsItFoundIt) {
   DeleteObject(clip);
   SetTextColor(dc, RGB(1, 2, 3));
   HGDIOBJ pen = dc->pen, brush = dc->brush, font = dc->font;
-  const auto bytes = ReadBytes(DataPath("text.emf"));
-  auto mf = picture::ParseMetafile(bytes.data(), bytes.size());
-  ASSERT_TRUE(mf);
-  picture::PlayMetafile(*mf, dc, RECT{0, 0, 100, 60});
+  const std::size_t fonts = font::LiveFonts();
+  for (const char* file : {"text.emf", "text.wmf"}) {
+    const auto bytes = ReadBytes(DataPath(file));
+    auto mf = picture::ParseMetafile(bytes.data(), bytes.size());
+    ASSERT_TRUE(mf);
+    picture::PlayMetafile(*mf, dc, RECT{0, 0, 100, 60});
+  }
+  // The fonts the pictures' text was drawn with are freed.
+  EXPECT_EQ(font::LiveFonts(), fonts);
   POINT org{};
   GetViewportOrgEx(dc, &org);
   EXPECT_EQ(org.x, 7);

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -231,6 +232,9 @@ bool DeleteFont(HFONT font);
 // it any more, without a DeleteFont (for fonts whose contexts are deleted
 // elsewhere, as pages are when a window closes).
 void ReleaseWhenUnselected(HFONT font);
+// How many fonts made by CreateFontA / CreateFontIndirectA are not yet
+// freed: what shows that a caller frees the fonts it makes.
+std::size_t LiveFonts();
 
 // Where the alias file was loaded from (empty when none was found).
 std::string AliasFilePath();

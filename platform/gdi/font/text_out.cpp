@@ -262,6 +262,12 @@ void ReleaseWhenUnselected(HFONT font) {
   Sweep(r, doomed);
 }
 
+std::size_t LiveFonts() {
+  FontRegistry& r = Fonts();
+  std::lock_guard<std::mutex> lock(r.lock);
+  return r.fonts.size();
+}
+
 }  // namespace font
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
