@@ -192,12 +192,13 @@ class PageLock {
   bool open() const { return !w_.closed.load(std::memory_order_relaxed); }
   // The active page.
   platform::HDC dc() const { return w_.pageDC[w_.activePage.load(std::memory_order_relaxed)]; }
-  // A half-open box of viewport coordinates in device coordinates. Every
-  // page's viewport origin is the viewport's top-left corner: ApplyViewport
-  // sets the two together, under this lock, and nothing else moves either.
+  // A half-open box of viewport coordinates in device coordinates, by the
+  // active page's own viewport origin.
   platform::RECT device_box(const platform::RECT& box) const {
-    return platform::RECT{VEK__Add(box.left, w_.viewLeft), VEK__Add(box.top, w_.viewTop),
-                          VEK__Add(box.right, w_.viewLeft), VEK__Add(box.bottom, w_.viewTop)};
+    platform::POINT o{0, 0};
+    platform::GetViewportOrgEx(dc(), &o);
+    return platform::RECT{VEK__Add(box.left, o.x), VEK__Add(box.top, o.y),
+                          VEK__Add(box.right, o.x), VEK__Add(box.bottom, o.y)};
   }
 
   // The refresh policy, in one place. A rectangle refresh (half-open box in
