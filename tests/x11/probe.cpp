@@ -15,6 +15,13 @@
 //   probe many        opens windows until one is refused, prints "opened N",
 //                     draws in the first and prints "drawn 1" when that
 //                     works, closes them all
+//   probe threads T N [close]
+//                     T threads open N windows "Probe threads" each at
+//                     once (with close, each closes every fourth of its
+//                     own again at once); prints
+//                     "opened K refused R" and then "drawn 1" when every
+//                     window still open takes a pixel and gives it back,
+//                     and closes them all
 //   probe scale       opens "Probe scale" (24 by 16 at 30, 40) with the
 //                     pattern ScalePattern, prints "ready W H M S": its size,
 //                     getmaxwidth(), and 1 when the screen read back through
@@ -22,10 +29,13 @@
 //                     presses as "down X Y" and the wheel as "wheel X Y"
 //                     until 'q'
 // Depends on the public interface only.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "graphics/winvek.h"
@@ -123,6 +133,45 @@ int Many() {
   return 0;
 }
 
+int Threads(int threads, int each, bool close_some) {
+  std::mutex lock;
+  std::vector<int> windows;
+  std::atomic<int> opened{0}, refused{0};
+  std::vector<std::thread> openers;
+  for (int t = 0; t < threads; ++t) {
+    openers.emplace_back([&, t] {
+      for (int k = 0; k < each; ++k) {
+        const int n = initwindow(40, 30, "Probe threads", 10 * t, 10 * k);
+        if (n < 0) {
+          ++refused;
+          continue;
+        }
+        ++opened;
+        if (close_some && k % 4 == 3) {
+          // Closed again at once, while the other threads open theirs.
+          closegraph(n);
+          continue;
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        windows.push_back(n);
+      }
+    });
+  }
+  for (std::thread& t : openers) t.join();
+  std::printf("opened %d refused %d\n", opened.load(), refused.load());
+  std::fflush(stdout);
+  bool ok = true;
+  for (int n : windows) {
+    setcurrentwindow(n);
+    putpixel(3, 3, COLOR(1, 2, n % 256));
+    ok = ok && getpixel(3, 3) == COLOR(1, 2, n % 256);
+  }
+  std::printf("drawn %d\n", ok ? 1 : 0);
+  std::fflush(stdout);
+  closegraph(WINDOW_ALL);
+  return 0;
+}
+
 void Echo(const char* what, int x, int y) {
   std::printf("%s %d %d\n", what, x, y);
   std::fflush(stdout);
@@ -163,8 +212,14 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "draw") == 0) return Draw(std::atoi(argv[2]));
   if (argc >= 3 && std::strcmp(argv[1], "wait") == 0) return Wait(std::atoi(argv[2]));
   if (argc >= 2 && std::strcmp(argv[1], "many") == 0) return Many();
+  if (argc >= 4 && std::strcmp(argv[1], "threads") == 0) {
+    return Threads(std::atoi(argv[2]), std::atoi(argv[3]),
+                   argc >= 5 && std::strcmp(argv[4], "close") == 0);
+  }
   if (argc >= 2 && std::strcmp(argv[1], "scale") == 0) return Scale();
   std::fprintf(stderr,
-               "usage: probe close 0|1 | nowindow | show | draw N | wait N | many | scale\n");
+               "usage: probe close 0|1 | nowindow | show | draw N | wait N | many | "
+               "threads T N [close] | "
+               "scale\n");
   return 2;
 }

@@ -23,10 +23,6 @@ namespace {
 
 testing::Environment* const kEnv = testing::AddGlobalTestEnvironment(new ServerEnvironment(false));
 
-// A probe that has just ended may still have a window on the server's list
-// when the next one is looked for; reading it then fails, which is no fault.
-const XErrorHandler kOldHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-
 // A running scale probe: its window, what it reported, and what it wrote on
 // stderr before it was ready.
 struct Probe {

@@ -11,8 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 extern char** environ;
 
@@ -152,6 +155,66 @@ int RunCommand(const std::vector<std::string>& argv, std::string* out, int timeo
   return status;
 }
 
+// ---- The kit's own connections -----------------------------------------------------
+namespace {
+
+// The kit's connections look at windows of other threads and processes,
+// which may go at any moment: an error about a window that has gone is
+// expected, any other is written on stderr, and none ends the test. Errors
+// of connections that are not the kit's go to the handler found installed
+// (the library's, in tests that run it in this process).
+struct KitDisplays {
+  std::mutex lock;
+  std::vector<Display*> open;
+  XErrorHandler previous = nullptr;
+};
+KitDisplays& Kit() {
+  static KitDisplays* kit = new KitDisplays;  // used until the process ends
+  return *kit;
+}
+
+int OnKitError(Display* d, XErrorEvent* e) {
+  KitDisplays& kit = Kit();
+  XErrorHandler previous;
+  bool ours;
+  {
+    std::lock_guard<std::mutex> hold(kit.lock);
+    ours = std::find(kit.open.begin(), kit.open.end(), d) != kit.open.end();
+    previous = kit.previous;
+  }
+  if (!ours) return previous ? previous(d, e) : 0;
+  // A window destroyed, or unmapped while it was read (XGetImage).
+  if (e->error_code == BadWindow || e->error_code == BadDrawable || e->error_code == BadMatch) {
+    return 0;
+  }
+  char text[160];
+  XGetErrorText(d, e->error_code, text, sizeof text);
+  std::fprintf(stderr, "x11 test kit: %s (request %d)\n", text, e->request_code);
+  return 0;
+}
+
+Display* OpenKitDisplay(const std::string& display) {
+  KitDisplays& kit = Kit();
+  static std::once_flag once;
+  std::call_once(once, [&] { kit.previous = XSetErrorHandler(OnKitError); });
+  Display* d = XOpenDisplay(display.c_str());
+  if (d) {
+    std::lock_guard<std::mutex> hold(kit.lock);
+    kit.open.push_back(d);
+  }
+  return d;
+}
+
+void CloseKitDisplay(Display* d) {
+  if (!d) return;
+  KitDisplays& kit = Kit();
+  XCloseDisplay(d);
+  std::lock_guard<std::mutex> hold(kit.lock);
+  kit.open.erase(std::remove(kit.open.begin(), kit.open.end(), d), kit.open.end());
+}
+
+}  // namespace
+
 // ---- XServer --------------------------------------------------------------------------
 namespace {
 
@@ -159,7 +222,7 @@ namespace {
 // its own: then it handles requests. openbox drops the requests that come
 // while it starts, so the map is asked for again until it is served.
 bool FramesAWindow(const std::string& display) {
-  Display* d = XOpenDisplay(display.c_str());
+  Display* d = OpenKitDisplay(display);
   if (!d) return false;
   const Window root = DefaultRootWindow(d);
   const Window probe = XCreateSimpleWindow(d, root, 0, 0, 10, 10, 0, 0, 0);
@@ -174,7 +237,7 @@ bool FramesAWindow(const std::string& display) {
     return false;
   });
   XDestroyWindow(d, probe);
-  XCloseDisplay(d);
+  CloseKitDisplay(d);
   return framed;
 }
 
@@ -188,6 +251,13 @@ XServer::XServer(bool with_wm, const std::vector<std::string>& options) {
   std::string number;
   if (!xvfb_->started() || !xvfb_->read_line(number, kLongWaitMs) || number.empty()) return;
   std::string display = ":" + number;
+  // The first connection of the process is made here, before any test
+  // starts the library's window threads: the first look-up of the
+  // authority file keeps its name in a buffer that a second thread looking
+  // at the same moment could free under the first.
+  Display* first = OpenKitDisplay(display);
+  if (!first) return;
+  CloseKitDisplay(first);
   if (with_wm) {
     wm_ = std::make_unique<Child>(std::vector<std::string>{"openbox", "--sm-disable"},
                                   std::vector<std::string>{"DISPLAY=" + display});
@@ -196,7 +266,7 @@ XServer::XServer(bool with_wm, const std::vector<std::string>& options) {
     // little later.
     bool up = Eventually(
         [&] {
-          Display* d = XOpenDisplay(display.c_str());
+          Display* d = OpenKitDisplay(display);
           if (!d) return false;
           Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
           Atom type;
@@ -206,7 +276,7 @@ XServer::XServer(bool with_wm, const std::vector<std::string>& options) {
           XGetWindowProperty(d, DefaultRootWindow(d), supported, 0, 1, False, XA_ATOM, &type,
                              &format, &n, &after, &data);
           if (data) XFree(data);
-          XCloseDisplay(d);
+          CloseKitDisplay(d);
           return n == 1;
         },
         kLongWaitMs);
@@ -238,11 +308,11 @@ XServer& ProcessServer() {
 
 // ---- Observer --------------------------------------------------------------------------
 Observer::Observer(const std::string& display) {
-  dpy_ = XOpenDisplay(display.c_str());
+  dpy_ = OpenKitDisplay(display);
 }
 
 Observer::~Observer() {
-  if (dpy_) XCloseDisplay(dpy_);
+  CloseKitDisplay(dpy_);
 }
 
 namespace {

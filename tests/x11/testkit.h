@@ -78,6 +78,9 @@ inline std::string Id(Window w) {
 }
 
 // ---- Looking from the outside (a connection of the test's own) --------------
+// A window that goes while it is looked at is no fault: the kit's error
+// handler lets such errors pass (and writes any other on stderr), so the
+// queries below then find nothing instead of ending the test.
 class Observer {
  public:
   explicit Observer(const std::string& display);

@@ -5,8 +5,9 @@
 // (web_input.h) and posts to the window's queue, as the desktop's window
 // system would deliver them. Painting hands the changed rectangle to the
 // page without waiting for it; the next paint waits until the page has put
-// it on the canvas (one frame in flight).
-// Depends on backend.h, inspect.h, web_input.h and emscripten.
+// it on the canvas (one frame in flight). Dialogs are the page's own
+// (web_dialogs.h).
+// Depends on backend.h, inspect.h, web_input.h, web_dialogs.h and emscripten.
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
@@ -26,6 +27,7 @@
 #include "platform/user/backend.h"
 #include "platform/user/frame_metrics.h"
 #include "platform/user/inspect.h"
+#include "platform/user/web/web_dialogs.h"
 #include "platform/user/web/web_input.h"
 
 namespace platform::web {
@@ -52,6 +54,7 @@ class WebWindow : public NativeWindow {
  public:
   WebWindow(int id, const NativeWindowRequest& request, std::vector<std::uint32_t> screen)
       : id_(id),
+        hwnd_(request.hwnd),
         width_(request.client_width),
         height_(request.client_height),
         screen_(std::move(screen)) {
@@ -69,8 +72,14 @@ class WebWindow : public NativeWindow {
     MAIN_THREAD_EM_ASM({ Module.vekPage.close($0); }, id_);
   }
 
+  // The window menu's entries go with it: "id<TAB>text" lines.
   void show() override {
-    MAIN_THREAD_EM_ASM({ Module.vekPage.show($0); }, id_);
+    std::string menu;
+    for (const MenuItem& item : SystemMenuItems(hwnd_)) {
+      if (item.flags & MF_SEPARATOR) continue;
+      menu += std::to_string(item.id) + '\t' + TextToUtf8(item.text) + '\n';
+    }
+    MAIN_THREAD_EM_ASM({ Module.vekPage.show($0, UTF8ToString($1)); }, id_, menu.c_str());
   }
 
   PixelView begin_paint() override {
@@ -128,6 +137,7 @@ class WebWindow : public NativeWindow {
   }
 
   int id_;
+  HWND hwnd_;
   int width_, height_;
   RECT outer_;
   std::mutex lock_;
@@ -186,6 +196,8 @@ class WebBackend : public Backend {
   BackendCaps capabilities() const override {
     BackendCaps caps;
     caps.message_boxes = true;
+    caps.file_dialogs = true;
+    caps.page_printing = true;
     return caps;
   }
   std::unique_ptr<ThreadLink> connect() override { return std::make_unique<WebLink>(); }
@@ -210,12 +222,15 @@ class WebBackend : public Backend {
         return 0;
     }
   }
-  // A page dialog; the program waits until it is dismissed.
+  // Page dialogs; the caller waits until they are answered.
   void message_box(const char* text, const char* caption) override {
-    const std::string t = TextToUtf8(text), c = TextToUtf8(caption);
-    MAIN_THREAD_EM_ASM({ Module.vekPage.messageBox(UTF8ToString($0), UTF8ToString($1)); },
-                       t.c_str(), c.c_str());
+    PageMessageBox(TextToUtf8(text), TextToUtf8(caption));
   }
+  dialog::Outcome file_dialog(const dialog::FileRequest& request, int,
+                              std::string* path) override {
+    return PageFileDialog(request, path);
+  }
+  void print_page(const dialog::PrintedPage& page) override { PagePrint(page); }
 
  private:
   int screen_width_, screen_height_;
@@ -234,7 +249,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vek_web_input(int id, int kind, int a, int 
                                                     int buttons, int modifiers) {
   using namespace platform;
   using namespace platform::web;
-  enum { kKeyDown = 1, kKeyUp, kMouseDown, kMouseUp, kMouseMove, kWheel, kBlur, kClose };
+  enum { kKeyDown = 1, kKeyUp, kMouseDown, kMouseUp, kMouseMove, kWheel, kBlur, kClose, kMenu };
   const std::int64_t ms = static_cast<std::int64_t>(emscripten_get_now());
   std::vector<MSG> messages;
   {
@@ -263,6 +278,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vek_web_input(int id, int kind, int a, int 
         break;
       case kClose:
         messages = in.close(ms);
+        break;
+      case kMenu:
+        messages = in.menu(a, ms);
         break;
       default:
         break;
