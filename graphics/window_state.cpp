@@ -20,8 +20,6 @@ HINSTANCE VEK__hInstance = nullptr;
 
 namespace {
 
-constexpr DWORD kLockWait = 5000;
-
 // Entry n holds window n's record while it is open, null after. The
 // generation changes with every change of the table or the current window,
 // so that a thread can tell whether the record it looked up last is still
@@ -212,27 +210,11 @@ int VEK__PaletteMatch(COLORREF rgb) {
 
 // ---- The drawing lock and the refresh policy ----------------------------------------------
 
-PageLock::PageLock(WindowData& w) : w_(w) {
-  if (WaitForSingleObject(w_.dcMutex, kLockWait) == WAIT_OBJECT_0) return;
+void PageLock::wait_on() const {
   std::fprintf(stderr,
                "vek: the drawing lock of window \"%s\" has been held for %u ms; still waiting\n",
-               w_.title.c_str(), static_cast<unsigned>(kLockWait));
+               w_.title.c_str(), static_cast<unsigned>(kFirstWait));
   WaitForSingleObject(w_.dcMutex, INFINITE);
-}
-
-PageLock::~PageLock() {
-  ReleaseMutex(w_.dcMutex);
-}
-
-RECT PageLock::device_box(const RECT& box) const {
-  POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
-  LPtoDP(dc(), corners, 2);
-  return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
-}
-
-void PageLock::refresh_box(const RECT& box) const {
-  if (!w_.refreshing.load(std::memory_order_relaxed)) return;
-  refresh_device_box(device_box(box));
 }
 
 void PageLock::refresh_device_box(const RECT& device) const {

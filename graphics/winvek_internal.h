@@ -161,15 +161,30 @@ inline platform::COLORREF VEK__ToRGB(int color) {
 // 0x03000000 so that no RGB value reads back as an index.
 int VEK__PaletteMatch(platform::COLORREF rgb);
 
+// Coordinate arithmetic wraps around as the platform's 32-bit integers do:
+// absurd figures reach the surfaces as they are, never as undefined sums.
+constexpr int VEK__Add(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
+}
+constexpr int VEK__Sub(int a, int b) {
+  return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
+}
+
 // ---- The drawing lock and the frame of a drawing operation ---------------------------
 
 // Holds a window's drawing lock for one scope. Waits 5000 ms, then says once
 // on stderr that it still waits, and waits on: the pages are never used by
 // two threads at once. Re-entrant, as the platform's mutex is.
+// Taking and letting go are inline: a pixel-by-pixel program pays the frame
+// on every pixel.
 class PageLock {
  public:
-  explicit PageLock(WindowData& w);
-  ~PageLock();
+  explicit PageLock(WindowData& w) : w_(w) {
+    if (platform::WaitForSingleObject(w.dcMutex, kFirstWait) != platform::WAIT_OBJECT_0) {
+      wait_on();
+    }
+  }
+  ~PageLock() { platform::ReleaseMutex(w_.dcMutex); }
   PageLock(const PageLock&) = delete;
   PageLock& operator=(const PageLock&) = delete;
 
@@ -177,14 +192,27 @@ class PageLock {
   bool open() const { return !w_.closed.load(std::memory_order_relaxed); }
   // The active page.
   platform::HDC dc() const { return w_.pageDC[w_.activePage.load(std::memory_order_relaxed)]; }
-  // A half-open box of viewport coordinates in device coordinates.
-  platform::RECT device_box(const platform::RECT& box) const;
+  // A half-open box of viewport coordinates in device coordinates, by the
+  // active page's own viewport origin.
+  platform::RECT device_box(const platform::RECT& box) const {
+    platform::POINT o{0, 0};
+    platform::GetViewportOrgEx(dc(), &o);
+    return platform::RECT{VEK__Add(box.left, o.x), VEK__Add(box.top, o.y),
+                          VEK__Add(box.right, o.x), VEK__Add(box.bottom, o.y)};
+  }
 
   // The refresh policy, in one place. A rectangle refresh (half-open box in
   // viewport coordinates) repaints only when refreshing is on; a whole-window
   // refresh repaints whatever refreshing says. Both only when the active
   // page is the one shown. Made under the lock, which keeps the window alive.
-  void refresh_box(const platform::RECT& box) const;
+  // A box inside what the coming paint copies anyway is done here, without
+  // a call: the usual case of a program drawing in a loop.
+  void refresh_box(const platform::RECT& box) const {
+    if (!w_.refreshing.load(std::memory_order_relaxed)) return;
+    const platform::RECT device = device_box(box);
+    if (pending_covers(device)) return;
+    refresh_device_box(device);
+  }
   void refresh_device_box(const platform::RECT& device) const;
   void refresh_whole() const;
   // Repaints a box when the active page is shown, whatever refreshing says
@@ -197,7 +225,15 @@ class PageLock {
   // Invalidates a box of device pixels (null: the whole window) unless the
   // paint still to come covers it already.
   void invalidate(const platform::RECT* device) const;
+  bool pending_covers(const platform::RECT& device) const {
+    const platform::RECT& p = w_.pendingRefresh;
+    return device.left >= p.left && device.top >= p.top && device.right <= p.right &&
+           device.bottom <= p.bottom && p.left < p.right && p.top < p.bottom;
+  }
+  // Waits on after the first wait has run out, saying so once on stderr.
+  void wait_on() const;
 
+  static constexpr platform::DWORD kFirstWait = 5000;
   WindowData& w_;
 };
 
@@ -236,15 +272,6 @@ void DrawWhole(Op&& op) {
     op(w, lock);
     lock.refresh_whole();
   });
-}
-
-// Coordinate arithmetic wraps around as the platform's 32-bit integers do:
-// absurd figures reach the surfaces as they are, never as undefined sums.
-constexpr int VEK__Add(int a, int b) {
-  return static_cast<int>(static_cast<unsigned>(a) + static_cast<unsigned>(b));
-}
-constexpr int VEK__Sub(int a, int b) {
-  return static_cast<int>(static_cast<unsigned>(a) - static_cast<unsigned>(b));
 }
 
 // ---- Routines of the window modules, named here for their users ----------------------

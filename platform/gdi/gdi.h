@@ -95,6 +95,10 @@ struct Pen : GdiObject {
   int width = 1;           // 0 or less draws as 1
   COLORREF color = 0;
   std::vector<DWORD> dashes;  // PS_USERSTYLE: dash, gap, dash ... (at most 16)
+  // Known to have no gap of any length in its dash list (an odd list counted
+  // twice): it draws as a solid pen, and its lines need no dash pattern.
+  // Found once where the pen is made; false says only "not known".
+  bool gapless = false;
 };
 
 // Brush styles.

@@ -173,7 +173,14 @@ HPEN ExtCreatePen(DWORD style, DWORD width, COLORREF color, DWORD dash_count, co
   pen->width = static_cast<int>(std::min<DWORD>(width, 0x7FFFFFFF));
   if (static_cast<std::int32_t>(width) <= 0) pen->width = 1;
   pen->color = color & 0xFFFFFF;
-  if (kind == PS_USERSTYLE) pen->dashes.assign(dashes, dashes + dash_count);
+  if (kind == PS_USERSTYLE) {
+    pen->dashes.assign(dashes, dashes + dash_count);
+    const DWORD total = dash_count % 2 == 1 ? 2 * dash_count : dash_count;
+    pen->gapless = true;
+    for (DWORD i = 1; i < total; i += 2) {
+      if (dashes[i % dash_count] != 0) pen->gapless = false;
+    }
+  }
   return pen;
 }
 

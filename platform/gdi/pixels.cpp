@@ -27,15 +27,19 @@ BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
   return TRUE;
 }
 
+// Read as SetPixelV writes, for the same programs.
 COLORREF GetPixel(HDC dc, int x, int y) {
-  raster::Target s;
-  if (!raster::target_of(dc, &s)) return CLR_INVALID;
-  const long long dx = static_cast<long long>(x) + s.ox;
-  const long long dy = static_cast<long long>(y) + s.oy;
-  if (dx < s.clip.x0 || dx >= s.clip.x1 || dy < s.clip.y0 || dy >= s.clip.y1) {
+  if (dc == nullptr) return CLR_INVALID;
+  Bitmap* b = dc->bitmap;
+  if (b == nullptr || b->stock || b->bits_pixel != 32 || b->pixels == nullptr) return CLR_INVALID;
+  const long long dx = static_cast<long long>(x) + dc->origin.x;
+  const long long dy = static_cast<long long>(y) + dc->origin.y;
+  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return CLR_INVALID;
+  if (dc->has_clip &&
+      (dx < dc->clip.left || dx >= dc->clip.right || dy < dc->clip.top || dy >= dc->clip.bottom)) {
     return CLR_INVALID;
   }
-  return PixelToColor(s.row(static_cast<int>(dy))[dx] & raster::kRgbMask);
+  return PixelToColor(b->row(static_cast<int>(dy))[dx] & raster::kRgbMask);
 }
 
 // Left column and top row in, right column and bottom row out; a rectangle

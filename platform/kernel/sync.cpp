@@ -45,18 +45,13 @@ bool TakeIfSignalled(KernelObject* object) {
   return true;
 }
 
-DWORD WaitForMutex(MutexObject* mutex, DWORD ms) {
-  DWORD me = GetCurrentThreadId();
-  if (mutex->owner.load(std::memory_order_relaxed) == me) {
-    ++mutex->depth;
-    return WAIT_OBJECT_0;
-  }
-  // A free lock is the usual case, and a plain try is its cheapest test.
-  bool taken = mutex->lock.try_lock();
-  if (!taken && ms == INFINITE) {
+// The lock is held by another thread: waits up to `ms` for it.
+[[gnu::noinline]] DWORD WaitForHeldMutex(MutexObject* mutex, DWORD ms, DWORD me) {
+  bool taken = false;
+  if (ms == INFINITE) {
     mutex->lock.lock();
     taken = true;
-  } else if (!taken && ms != 0) {
+  } else if (ms != 0) {
     // Against the system clock on purpose: the steady-clock wait uses a call
     // that ThreadSanitizer does not see, so it would report the pages as
     // unguarded. A clock step can only lengthen or shorten one bounded wait.
@@ -64,6 +59,22 @@ DWORD WaitForMutex(MutexObject* mutex, DWORD ms) {
                                        std::chrono::milliseconds(ms));
   }
   if (!taken) return WAIT_TIMEOUT;
+  mutex->owner.store(me, std::memory_order_relaxed);
+  mutex->depth = 1;
+  return WAIT_OBJECT_0;
+}
+
+// A free lock is the usual case, and a plain try is its cheapest test; it
+// is kept small enough to sit inline in the wait.
+DWORD WaitForMutex(MutexObject* mutex, DWORD ms) {
+  const DWORD me = GetCurrentThreadId();
+  if (mutex->owner.load(std::memory_order_relaxed) == me) {
+    ++mutex->depth;
+    return WAIT_OBJECT_0;
+  }
+  if (!mutex->lock.try_lock()) [[unlikely]] {
+    return WaitForHeldMutex(mutex, ms, me);
+  }
   mutex->owner.store(me, std::memory_order_relaxed);
   mutex->depth = 1;
   return WAIT_OBJECT_0;

@@ -156,6 +156,9 @@ TEST(Dash, PixelRunsOfTheTablesAndUserPatterns) {
        "#.#.#.#.#.#.#.#.#.#.#.#.#.#.#."},
       {"n-1 / n+1", 1, {4, 6}, "#####.....#####.....#####....."},
       {"odd count flips", 1, {2, 4, 6}, "###...#######.#####.....###..."},
+      // The empty gap is a gap only on the first reading; the second reads
+      // the 5 and the 3 as gaps.
+      {"empty gap, odd count", 1, {5, 0, 3}, "#########....#..#########....#"},
       // Wider pens: caps grow each dash by the width, shrink each gap by it.
       {"dotted 3", 3, {3, 4}, "#####.######.######.######.###"},
       {"gap within width", 3, {3, 3}, "##############################"},
