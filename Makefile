@@ -46,6 +46,8 @@ test-web-smoke: test-release
 test-web: build
 	@scripts/install-deps --web
 	@tests/web/run-smoke $(BUILD) $(WEB_BUILD) $(JOBS)
+	@tests/web/run-programs $(BUILD) $(WEB_BUILD) $(JOBS)
+	@tests/web/run-dialogs $(BUILD) $(WEB_BUILD) $(JOBS)
 
 # The browser build of the library, when emscripten is installed.
 web:

@@ -8,7 +8,10 @@
 #     (Debian's libstb-dev, compiled in) instead of libpng, libjpeg-turbo
 #     and giflib, whose sources the toolchain could only download; GIF files
 #     are read but not written;
-#   - no FreeType or fontconfig yet: text draws nothing and measures 0.
+#   - no FreeType or fontconfig: text is drawn with stb_truetype (libstb-dev
+#     again) from the desktop's own face files, which are installed with the
+#     browser build and bundled into every page by vekcc --web (the list is
+#     below; the alias file data/vek-fonts.conf goes with them).
 set(VEK_WEB ON)
 foreach(part VEK_X11 VEK_PRINT VEK_DIALOG_PROGRAMS VEK_SOUND)
   set(${part} OFF CACHE STRING "" FORCE)
@@ -24,4 +27,11 @@ find_path(VEK_STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_CMAKE_FIND_R
 if(NOT VEK_STB_INCLUDE_DIR)
   message(FATAL_ERROR "the browser build needs stb_image.h: install the Debian package libstb-dev "
                       "(scripts/install-deps --web installs it)")
+endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/web_fonts.cmake)
+if(NOT VEK_WEB_FONTS_FOUND)
+  message(FATAL_ERROR "the browser build bundles ${VEK_WEB_FONTS_MISSING}: install the Debian "
+                      "packages fonts-liberation fonts-dejavu-core fonts-dancingscript "
+                      "(scripts/install-deps installs them)")
 endif()

@@ -49,12 +49,7 @@ void SavePageBlock(HWND hwnd, const std::string& name, int left, int top, int ri
   WithWindowPages(hwnd, [&](WindowData& w, PageLock&) {
     const Block block = ClampBlock(w, left, top, right, bottom);
     BlockCopy copy(SourcePage(w, active), block);
-    const HBITMAP pixels = copy.bitmap();
-    PixelView view;
-    if (pixels != nullptr && pixels->bits_pixel == 32) {
-      view = {pixels->pixels, pixels->width, pixels->height, pixels->stride};
-    }
-    if (!encode::WritePicture(name, encode::PictureFormatOf(name), view)) {
+    if (!encode::WritePicture(name, encode::PictureFormatOf(name), copy.view())) {
       failure = LastErrorReason();
     }
   });
@@ -80,6 +75,14 @@ BlockCopy::BlockCopy(HDC page, const Block& block)
       bitmap_(CreateCompatibleBitmap(page, block.width, block.height)) {
   old_ = SelectObject(dc_, bitmap_);
   BitBlt(dc_, 0, 0, block.width, block.height, page, block.left, block.top, SRCCOPY);
+}
+
+PixelView BlockCopy::view() const {
+  PixelView view;
+  if (bitmap_ != nullptr && bitmap_->bits_pixel == 32) {
+    view = {bitmap_->pixels, bitmap_->width, bitmap_->height, bitmap_->stride};
+  }
+  return view;
 }
 
 BlockCopy::~BlockCopy() {

@@ -35,6 +35,8 @@ class BlockCopy {
   BlockCopy& operator=(const BlockCopy&) = delete;
   platform::HDC dc() const { return dc_; }
   platform::HBITMAP bitmap() const { return bitmap_; }
+  // The copy's pixels; empty when the bitmap could not be made.
+  platform::PixelView view() const;
 
  private:
   platform::HDC dc_;

@@ -2,8 +2,11 @@
 // and the print dialog, the title line, the picture scaled to a width in
 // inches with its height in proportion, one document "Windows VEK" a call.
 // The document is made while the page is locked and spooled after. A build
-// without printing says so in the error box instead.
+// without a print service hands the same layout to the backend's own print
+// dialog (the browser's), or says in the error box that it cannot print.
 // Depends on the hub, page_output.h, the dialog service and platform/print.
+#include <string>
+
 #include "graphics/page_output.h"
 #include "platform/build_config.h"
 
@@ -23,6 +26,29 @@
 using namespace platform;
 
 namespace vek {
+namespace {
+
+// Where the title line and the picture go on the sheet, in inches from its
+// corner: the title line at the corner given, the picture a quarter inch
+// below it (at the corner when there is no title), at the width given and
+// its height in proportion.
+struct SheetLayout {
+  double title_left, title_top;
+  double left, top, width, height;
+};
+SheetLayout LayOutSheet(bool titled, double widthInches, double leftInches, double topInches,
+                        const Block& block) {
+  const double top = titled ? topInches + 0.25 : topInches;
+  return {leftInches, topInches, leftInches, top, widthInches,
+          widthInches * block.height / block.width};
+}
+
+// The title line: the one given, else the window's title.
+std::string TitleLine(const WindowData& w, const char* title) {
+  return title != nullptr ? std::string(title) : w.title;
+}
+
+}  // namespace
 
 #if VEK_HAVE_PRINT
 namespace {
@@ -100,17 +126,17 @@ void PrintBlock(HWND hwnd, const print::Target& target, const char* title, doubl
     const int dpiY = printer->GetDeviceCaps(print::LOGPIXELSY);
     if (printer->StartDoc("Windows VEK") == -1) return;
     printer->StartPage();
-    const std::string line = title != nullptr ? std::string(title) : w.title;
-    double top_inches = topInches;
+    const std::string line = TitleLine(w, title);
+    const SheetLayout at = LayOutSheet(!line.empty(), widthInches, leftInches, topInches, block);
     if (!line.empty()) {
-      printer->TextOutA(Truncate(dpiX * leftInches), Truncate(dpiY * top_inches), line);
-      top_inches += 0.25;
+      printer->TextOutA(Truncate(dpiX * at.title_left), Truncate(dpiY * at.title_top), line);
     }
     if (printer->GetDeviceCaps(print::RASTERCAPS) & print::RC_BITBLT) {
-      const double scale = widthInches * dpiX / block.width;
-      printer->StretchBlt(
-          Truncate(leftInches * dpiX), Truncate(top_inches * dpiY), Truncate(block.width * scale),
-          Truncate(scale * dpiY / dpiX * block.height), copy.dc(), 0, 0, block.width, block.height);
+      const double scale = at.width * dpiX / block.width;
+      printer->StretchBlt(Truncate(at.left * dpiX), Truncate(at.top * dpiY),
+                          Truncate(block.width * scale),
+                          Truncate(scale * dpiY / dpiX * block.height), copy.dc(), 0, 0,
+                          block.width, block.height);
     }
     printer->EndPage();
     made = printer->EndDoc() > 0;
@@ -137,9 +163,22 @@ void PrintImage(HWND hwnd, const char* title, double widthInches, double leftInc
 }
 
 #else
+// The backend's print dialog chooses the printer and prints the page it is
+// handed, laid out as above.
 void PrintImage(HWND hwnd, const char* title, double widthInches, double leftInches,
                 double topInches, int left, int top, int right, int bottom, bool active) {
-  ShowErrorBox("printing is not available in this build");
+  if (!dialog::HasPagePrinting()) {
+    ShowErrorBox("printing is not available in this build");
+    return;
+  }
+  WithWindowPages(hwnd, [&](WindowData& w, PageLock&) {
+    const Block block = ClampBlock(w, left, top, right, bottom);
+    BlockCopy copy(SourcePage(w, active), block);
+    const std::string line = TitleLine(w, title);
+    const SheetLayout at = LayOutSheet(!line.empty(), widthInches, leftInches, topInches, block);
+    dialog::PrintPage({line, at.title_left, at.title_top, at.left, at.top, at.width, at.height,
+                       copy.view()});
+  });
 }
 #endif
 

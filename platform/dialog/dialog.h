@@ -40,4 +40,10 @@ struct PrintChoice {
 std::optional<PrintChoice> AskPrinter(const std::vector<PrinterRow>& printers,
                                       const std::string& preselected);
 
+// The print dialog of a backend that lays the page out itself (the
+// browser's): whether there is one, and the page handed over to it, to be
+// printed or not there.
+bool HasPagePrinting();
+void PrintPage(const PrintedPage& page);
+
 }  // namespace platform::dialog

@@ -84,4 +84,17 @@ std::optional<Image> DecodeGif(const std::uint8_t* data, std::size_t size) {
   return Decode(data, size);
 }
 
+// stb_image gives whole pictures only: their rows are handed on from there.
+std::unique_ptr<PictureRows> ReadPngRows(const std::uint8_t* data, std::size_t size) {
+  std::optional<Image> image = DecodePng(data, size);
+  if (!image) return nullptr;
+  return std::make_unique<ImageRows>(std::move(*image));
+}
+
+std::unique_ptr<PictureRows> ReadGifRows(const std::uint8_t* data, std::size_t size) {
+  std::optional<Image> image = DecodeGif(data, size);
+  if (!image) return nullptr;
+  return std::make_unique<ImageRows>(std::move(*image));
+}
+
 }  // namespace platform::picture

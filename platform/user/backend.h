@@ -91,6 +91,7 @@ struct BackendCaps {
   bool list_dialogs = false;     // list_dialog() shows a dialog of its own
   bool message_boxes = false;    // message_box() shows a window (else a line on stderr)
   bool dialog_programs = false;  // the desktop's dialog programs can show theirs here
+  bool page_printing = false;    // print_page() hands a laid-out page to a print dialog
 };
 
 class Backend {
@@ -106,7 +107,10 @@ class Backend {
   // With `file_dialogs` / `list_dialogs`: the backend's own dialogs, modal
   // for the calling thread (a thread of the dialog service's own, beside the
   // caller's message loop). They end when chosen, cancelled, or when
-  // `cancel_fd` becomes readable; kNoDisplay when no screen answers.
+  // `cancel_fd` becomes readable; kNoDisplay when no screen answers. A
+  // backend whose dialogs answer later on a thread of their own (the page)
+  // is called on the caller's thread with `cancel_fd` -1 and handles the
+  // caller's messages while it waits; a quit message cancels.
   virtual dialog::Outcome file_dialog(const dialog::FileRequest& request, int cancel_fd,
                                       std::string* path) {
     return dialog::Outcome::kNoDisplay;
@@ -116,6 +120,9 @@ class Backend {
                                       int cancel_fd, int* chosen) {
     return dialog::Outcome::kNoDisplay;
   }
+  // With `page_printing`: hands the page to the print dialog, which prints
+  // it or not on its own; the picture is copied before this returns.
+  virtual void print_page(const dialog::PrintedPage& page) {}
 };
 
 // ---- The table of backends (backends.cpp) ------------------------------------

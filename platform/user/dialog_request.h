@@ -1,11 +1,13 @@
-// What a file dialog is asked and how any dialog ended: shared by the dialog
-// service (platform/dialog) and the backends that show dialogs of their own.
-// Depends on the standard library only.
+// What a file dialog is asked, the page a print dialog is handed, how any
+// dialog ended: shared by the dialog service and the backends' own dialogs.
+// Depends on platform/pixel_view.h and the standard library.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/pixel_view.h"
 
 namespace platform::dialog {
 
@@ -38,6 +40,15 @@ inline std::string FileTitle(const FileRequest& request) {
   if (!request.title.empty()) return request.title;
   return request.mode == FileMode::Save ? "Save As" : "Open";
 }
+
+// A printed page as a print dialog that lays it out itself (the page's)
+// gets it: positions and sizes in inches from the sheet's top-left corner.
+struct PrintedPage {
+  std::string title;  // as given (Windows-1252); empty: no title line
+  double title_left = 0, title_top = 0;
+  double left = 0, top = 0, width = 0, height = 0;  // the picture
+  PixelView picture;
+};
 
 enum class Outcome {
   kChosen,     // the user chose; the answer is set

@@ -1,7 +1,8 @@
 // The font engine on bare surfaces: face mapping, sizing to cell and
 // average width, rendering mode, extents, placement by alignment and
 // escapement, the current position, opaque cells, clipping and bad input.
-// Depends on the platform layer only (no windows).
+// Built twice: on the desktop's engine and on the browser build's
+// (VEK_TEST_WEB_ENGINE). Depends on the platform layer only (no windows).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,9 +33,14 @@ constexpr MapCase kMapping[] = {
     {"Small Fonts", 400, 0x32, "Liberation Sans", false},
     {"Console", 700, 0x01, "DejaVu Sans Mono", true},
     {"Script", 400, 0x42, "Dancing Script", false},
-    // Unknown names fall back by the pitch-and-family byte.
+    // Unknown names fall back by the pitch-and-family byte (a page holds
+    // only the faces above, so its serif is Liberation's).
     {"No Such Face", 400, 0x31, "DejaVu Sans Mono", false},
+#ifdef VEK_TEST_WEB_ENGINE
+    {"No Such Face", 400, 0x12, "Liberation Serif", false},
+#else
     {"No Such Face", 400, 0x12, "DejaVu Serif", false},
+#endif
 };
 
 TEST(FontMapping, EachFaceNameGetsItsMappedFace) {

@@ -127,8 +127,8 @@ bool LooksLikeUtf8(std::string_view bytes) {
 }
 
 std::u32string ReadText(std::string_view bytes, TextReading reading) {
-  const bool utf8 = reading == TextReading::kUtf8 ||
-                    (reading == TextReading::kAuto && LooksLikeUtf8(bytes));
+  const bool utf8 =
+      reading == TextReading::kUtf8 || (reading == TextReading::kAuto && LooksLikeUtf8(bytes));
   if (utf8) return DecodeUtf8(bytes);
   std::u32string out;
   out.reserve(bytes.size());

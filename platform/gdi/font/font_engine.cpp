@@ -4,8 +4,9 @@
 // their headers.
 //
 // Sections: 1 engine state  2 alias file  3 typefaces  4 resolution
-//           5 sizing and rendering mode  6 FontFace
-// (The default font and what every engine shares: font_faces.cpp.)
+//           5 FontFace
+// (The default font, the sizing rules and what else every engine shares:
+// font_faces.cpp.)
 
 #include "platform/gdi/font/font_engine.h"
 
@@ -24,11 +25,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <tuple>
 #include <utility>
 
 namespace platform {
@@ -36,17 +35,11 @@ namespace font {
 
 // ===== 1. Engine state =======================================================
 
-// One opened font file with the tables the sizing rules need, in font units.
+// One opened font file with the tables the sizing rules need.
 struct Typeface {
   FT_Face face = nullptr;
   std::string file;
-  int upem = 2048;
-  int win_ascent = 0, win_descent = 0;
-  int hhea_ascent = 0, hhea_descent = 0, hhea_gap = 0;
-  double avg_units = 0;  // the classic weighted average of a..z and space
-  int max_advance = 0;
-  bool has_bytecode = false;
-  std::vector<std::pair<int, int>> gasp;  // (highest ppem, behaviour flags)
+  FaceTables tables;
 };
 
 namespace {
@@ -65,16 +58,6 @@ struct Resolved {
   int weight = FW_NORMAL;  // of the face as drawn
 };
 
-struct SizeKey {
-  Typeface* typeface;
-  long x26, y26;
-  int cell;
-  RenderMode mode;
-  bool embolden;
-  int weight;
-  auto operator<=>(const SizeKey&) const = default;
-};
-
 struct Engine {
   std::mutex mutex;  // guards everything below and every FreeType call
   bool started = false;
@@ -83,12 +66,8 @@ struct Engine {
   std::string alias_file;
   std::map<std::string, std::unique_ptr<Typeface>> typefaces;  // "file#index"
   std::map<ResolveKey, Resolved> resolutions;
-  std::map<SizeKey, std::weak_ptr<FontFace>> sized;
-  // Programs switch between a few styles over and over; keeping the last
-  // faces alive saves re-rendering their glyphs every time.
-  std::deque<std::shared_ptr<FontFace>> recent;
+  SizedFaces sized;
 };
-constexpr std::size_t kRecentFaces = 16;
 
 // Never destroyed: window threads can still be drawing text while exit()
 // runs static destructors (a close request ends the process from the window
@@ -142,45 +121,17 @@ bool StartEngine(Engine& e) {
 
 // ===== 3. Typefaces ==========================================================
 
-int ReadU16(const std::vector<FT_Byte>& b, std::size_t at) {
-  return (b[at] << 8) | b[at + 1];
-}
-
 std::vector<std::pair<int, int>> ReadGasp(FT_Face face) {
-  std::vector<std::pair<int, int>> ranges;
   FT_ULong length = 0;
-  if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, nullptr, &length) != 0 || length < 4) return ranges;
+  if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, nullptr, &length) != 0 || length < 4) return {};
   std::vector<FT_Byte> table(length);
-  if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, table.data(), &length) != 0) return ranges;
-  std::size_t count = ReadU16(table, 2);
-  for (std::size_t i = 0; i < count && 4 + 4 * i + 4 <= table.size(); ++i)
-    ranges.emplace_back(ReadU16(table, 4 + 4 * i), ReadU16(table, 6 + 4 * i));
-  return ranges;
+  if (FT_Load_Sfnt_Table(face, TTAG_gasp, 0, table.data(), &length) != 0) return {};
+  return ParseGasp(table.data(), table.size());
 }
 
 bool HasTable(FT_Face face, FT_ULong tag) {
   FT_ULong length = 0;
   return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &length) == 0 && length > 0;
-}
-
-// The average width a request's width is matched against: the weighted
-// average of a..z and space (weights per thousand letters of English text).
-// OS/2 xAvgCharWidth changed meaning with table version 3 and differs
-// between metric-compatible clones, so it is only the fallback.
-double WeightedAverageWidth(FT_Face face, const TT_OS2* os2) {
-  static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
-                                       56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
-  double sum = 0;
-  for (int i = 0; i < 27; ++i) {
-    FT_UInt index = FT_Get_Char_Index(face, i < 26 ? 'a' + i : ' ');
-    FT_Fixed advance = 0;
-    if (index == 0 || FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) {
-      if (os2 && os2->xAvgCharWidth > 0) return os2->xAvgCharWidth;
-      return face->units_per_EM / 2.0;
-    }
-    sum += kWeights[i] * static_cast<double>(advance);
-  }
-  return sum / 1000.0;
 }
 
 Typeface* OpenTypeface(Engine& e, const std::string& file, int index) {
@@ -197,84 +148,46 @@ Typeface* OpenTypeface(Engine& e, const std::string& file, int index) {
   auto t = std::make_unique<Typeface>();
   t->face = face;
   t->file = file;
-  t->upem = face->units_per_EM;
+  FaceTables& f = t->tables;
+  f.upem = face->units_per_EM;
   // The cell is the Windows ascent + descent; hhea (FreeType's own
   // ascender) differs a lot on some faces and would make glyphs too large.
   auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
-  t->hhea_ascent = hhea ? hhea->Ascender : face->ascender;
-  t->hhea_descent = hhea ? hhea->Descender : face->descender;
-  t->hhea_gap = hhea ? hhea->Line_Gap : 0;
+  f.hhea_ascent = hhea ? hhea->Ascender : face->ascender;
+  f.hhea_descent = hhea ? hhea->Descender : face->descender;
+  f.hhea_gap = hhea ? hhea->Line_Gap : 0;
   if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-    t->win_ascent = os2->usWinAscent;
-    t->win_descent = os2->usWinDescent;
+    f.win_ascent = os2->usWinAscent;
+    f.win_descent = os2->usWinDescent;
   } else {
-    t->win_ascent = t->hhea_ascent;
-    t->win_descent = -t->hhea_descent;
+    f.win_ascent = f.hhea_ascent;
+    f.win_descent = -f.hhea_descent;
   }
-  if (t->win_ascent + t->win_descent <= 0) {
-    t->win_ascent = static_cast<int>(face->bbox.yMax);
-    t->win_descent = static_cast<int>(-face->bbox.yMin);
+  if (f.win_ascent + f.win_descent <= 0) {
+    f.win_ascent = static_cast<int>(face->bbox.yMax);
+    f.win_descent = static_cast<int>(-face->bbox.yMin);
   }
-  if (t->win_ascent + t->win_descent <= 0) t->win_ascent = t->upem;
-  t->avg_units = WeightedAverageWidth(face, os2);
-  t->max_advance = face->max_advance_width;
-  t->has_bytecode =
+  if (f.win_ascent + f.win_descent <= 0) f.win_ascent = f.upem;
+  double fallback = os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : f.upem / 2.0;
+  f.avg_units = WeightedAverageWidth(
+      [face](char c) -> long {
+        FT_UInt index = FT_Get_Char_Index(face, static_cast<unsigned char>(c));
+        FT_Fixed advance = 0;
+        if (index == 0 || FT_Get_Advance(face, index, FT_LOAD_NO_SCALE, &advance) != 0) return -1;
+        return advance;
+      },
+      fallback);
+  f.max_advance = face->max_advance_width;
+  f.has_bytecode =
       HasTable(face, TTAG_glyf) && (HasTable(face, TTAG_fpgm) || HasTable(face, TTAG_prep));
-  t->gasp = ReadGasp(face);
+  f.gasp = ReadGasp(face);
   Typeface* raw = t.get();
   e.typefaces.emplace(std::move(key), std::move(t));
   return raw;
 }
 
 // ===== 4. Resolution =========================================================
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-// fontconfig never splits a style out of a family name ("Courier New Bold"
-// is no family at all), so trailing style words become weight and slant.
-void SplitStyleSuffixes(std::string& name, int& weight, bool& italic) {
-  for (bool again = true; again;) {
-    again = false;
-    std::string lower = Lower(name);
-    for (auto [suffix, bold] : {std::pair{" bold", true}, std::pair{" italic", false}}) {
-      std::size_t n = std::strlen(suffix);
-      if (lower.size() > n && lower.compare(lower.size() - n, n, suffix) == 0) {
-        name.erase(name.size() - n);
-        if (bold)
-          weight = std::max(weight, FW_BOLD);
-        else
-          italic = true;
-        again = true;
-        break;
-      }
-    }
-  }
-}
-
-// The generic family that backs a face name up, by the pitch-and-family
-// byte. A variable-pitch "modern" request (as "Small Fonts" is made) wants a
-// proportional face, not a monospaced one.
-const char* GenericFamily(int pitch_family) {
-  int pitch = pitch_family & 3;
-  switch (pitch_family & 0xF0) {
-    case FF_ROMAN:
-      return "serif";
-    case FF_SWISS:
-      return "sans-serif";
-    case FF_MODERN:
-      return pitch == VARIABLE_PITCH ? "sans-serif" : "monospace";
-    case FF_SCRIPT:
-      return "cursive";
-    case FF_DECORATIVE:
-      return "fantasy";
-    default:
-      return pitch == FIXED_PITCH ? "monospace" : "sans-serif";
-  }
-}
 
 std::string PatternString(FcPattern* p, const char* object) {
   FcChar8* s = nullptr;
@@ -321,40 +234,11 @@ const Resolved* Resolve(Engine& e, const ResolveKey& key, const std::string& nam
   return slot->second.typeface ? &slot->second : nullptr;
 }
 
-// ===== 5. Sizing and rendering mode ==========================================
-
-constexpr int kGaspGridfit = 1, kGaspDoGray = 2, kGaspSymmetricGridfit = 4,
-              kGaspSymmetricSmoothing = 8;
-constexpr BYTE kNonAntialiasedQuality = 3, kAntialiasedQuality = 4;
-
-// What the face's designers asked for at this size (its gasp table): mono
-// with full hinting where a range grid-fits without smoothing, light
-// antialiasing otherwise. Faces without bytecode (CFF) are always smoothed.
-RenderMode ChooseMode(const Typeface& t, double y_ppem, BYTE quality) {
-  if (quality == kNonAntialiasedQuality) return RenderMode::kMono;
-  if (quality >= kAntialiasedQuality) return RenderMode::kGray;
-  if (!t.has_bytecode) return RenderMode::kGray;
-  long ppem = std::lround(y_ppem);
-  if (t.gasp.empty()) return ppem >= 9 && ppem < 18 ? RenderMode::kMono : RenderMode::kGray;
-  for (auto [max_ppem, flags] : t.gasp) {
-    if (ppem > max_ppem) continue;
-    bool gray = flags & (kGaspDoGray | kGaspSymmetricSmoothing);
-    bool gridfit = flags & (kGaspGridfit | kGaspSymmetricGridfit);
-    return gridfit && !gray ? RenderMode::kMono : RenderMode::kGray;
-  }
-  return RenderMode::kGray;
-}
-
-int ClampPixels(LONG v) {
-  long long a = v < 0 ? -static_cast<long long>(v) : v;
-  return static_cast<int>(std::min<long long>(a, kMaxRequestPixels));
-}
-
 }  // namespace
 
 }  // namespace font
 
-// ===== 6. FontFace ===========================================================
+// ===== 5. FontFace ===========================================================
 
 FontFace::~FontFace() {
   std::lock_guard<std::mutex> lock(font::TheEngine().mutex);
@@ -368,12 +252,7 @@ const std::string& FontFace::file() const {
 const font::Glyph& FontFace::Render(char32_t code) {
   font::Engine& e = font::TheEngine();
   std::lock_guard<std::mutex> lock(e.mutex);
-  const std::optional<unsigned char> slot = font::UnicodeToCp1252(code);
-  if (slot) {
-    if (const font::Glyph* done = published_[*slot].load(std::memory_order_acquire)) return *done;
-  } else if (auto found = others_.find(code); found != others_.end()) {
-    return *found->second;
-  }
+  if (const font::Glyph* done = Cached(code)) return *done;
 
   auto g = std::make_unique<font::Glyph>();
   FT_Face face = typeface_->face;
@@ -412,14 +291,7 @@ const font::Glyph& FontFace::Render(char32_t code) {
       }
     }
   }
-  const font::Glyph* raw = g.get();
-  if (!slot) {
-    others_.emplace(code, std::move(g));
-    return *raw;
-  }
-  store_[*slot] = std::move(g);
-  published_[*slot].store(raw, std::memory_order_release);
-  return *raw;
+  return Keep(code, std::move(g));
 }
 
 namespace font {
@@ -432,39 +304,15 @@ std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request) {
     std::lock_guard<std::mutex> lock(e.mutex);
     if (!StartEngine(e)) return nullptr;
 
-    std::string name(request.lfFaceName, strnlen(request.lfFaceName, sizeof request.lfFaceName));
-    int weight = request.lfWeight <= 0 ? FW_NORMAL : std::min<LONG>(request.lfWeight, 1000);
-    bool italic = request.lfItalic != 0;
-    SplitStyleSuffixes(name, weight, italic);
-    ResolveKey key{Lower(name), weight, italic, request.lfPitchAndFamily};
-    const Resolved* r = Resolve(e, key, name);
+    const FaceRequest q = ReadFaceRequest(request);
+    ResolveKey key{q.lower, q.weight, q.italic, q.pitch_family};
+    const Resolved* r = Resolve(e, key, q.name);
     if (!r) return nullptr;
     const Typeface& t = *r->typeface;
 
-    // Positive height: the cell (Windows ascent + descent); negative: the
-    // em; 0: the default cell. A width is the average character width.
-    double cell_units = t.win_ascent + t.win_descent;
-    int h = ClampPixels(request.lfHeight);
-    int cell;
-    double y_ppem;
-    if (request.lfHeight < 0) {
-      y_ppem = h;
-      cell = std::max(1L, std::lround(cell_units * y_ppem / t.upem));
-    } else {
-      cell = h > 0 ? h : kDefaultCellHeight;
-      y_ppem = cell * t.upem / cell_units;
-    }
-    int w = ClampPixels(request.lfWidth);
-    double x_ppem = w > 0 ? w * t.upem / t.avg_units : y_ppem;
-    x_ppem = std::clamp(x_ppem, 1.0, 4.0 * kMaxRequestPixels);
-    y_ppem = std::clamp(y_ppem, 1.0, 4.0 * kMaxRequestPixels);
-    RenderMode mode = ChooseMode(t, y_ppem, request.lfQuality);
-    SizeKey skey{
-        r->typeface, std::lround(x_ppem * 64), std::lround(y_ppem * 64), cell, mode, r->embolden,
-        r->weight};
-    auto found = e.sized.find(skey);
-    if (found != e.sized.end()) result = found->second.lock();
-
+    const Sizing s = SizeRequest(t.tables, request);
+    const SizedFaces::Key skey = SizedFaces::KeyFor(r->typeface, s, r->embolden, r->weight);
+    result = e.sized.Find(skey);
     if (!result) {
       FT_Size size = nullptr;
       if (FT_New_Size(t.face, &size) != 0) return nullptr;
@@ -473,33 +321,16 @@ std::shared_ptr<FontFace> ResolveFontFace(const LOGFONTA& request) {
         FT_Done_Size(size);
         return nullptr;
       }
-      // FreeType keeps a fractional scale; the cell is exactly the request,
-      // the ascent rounded and the descent whatever remains.
-      double real_y = size->metrics.y_scale / 65536.0 * t.upem / 64.0;
-      double real_x = size->metrics.x_scale / 65536.0 * t.upem / 64.0;
-      Metrics m;
-      m.height = cell;
-      m.ascent = std::clamp(static_cast<int>(std::lround(t.win_ascent * real_y / t.upem)), 0, cell);
-      m.descent = cell - m.ascent;
-      m.internal_leading = std::max(0, cell - static_cast<int>(std::lround(real_y)));
-      double gap = t.hhea_gap - (cell_units - (t.hhea_ascent - t.hhea_descent));
-      m.external_leading = std::max(0, static_cast<int>(std::lround(gap * real_y / t.upem)));
-      m.ave_char_width = w > 0 ? w : static_cast<int>(std::lround(t.avg_units * real_x / t.upem));
-      m.max_char_width = static_cast<int>(std::lround(t.max_advance * real_x / t.upem));
-      m.weight = r->weight;
-      result = std::make_shared<FontFace>(r->typeface, size, mode, r->embolden, real_x, real_y, m,
+      // FreeType keeps a fractional scale, which the metrics follow.
+      const int upem = t.tables.upem;
+      double real_y = size->metrics.y_scale / 65536.0 * upem / 64.0;
+      double real_x = size->metrics.x_scale / 65536.0 * upem / 64.0;
+      Metrics m = MeasureFace(t.tables, s, real_x, real_y, r->weight);
+      result = std::make_shared<FontFace>(r->typeface, size, s.mode, r->embolden, real_x, real_y, m,
                                           r->family, r->style);
-      for (auto it = e.sized.begin(); it != e.sized.end();)
-        it = it->second.expired() ? e.sized.erase(it) : std::next(it);
-      e.sized[skey] = result;
+      e.sized.Add(skey, result);
     }
-    auto pos = std::find(e.recent.begin(), e.recent.end(), result);
-    if (pos != e.recent.end()) e.recent.erase(pos);
-    e.recent.push_front(result);
-    if (e.recent.size() > kRecentFaces) {
-      evicted = std::move(e.recent.back());
-      e.recent.pop_back();
-    }
+    evicted = e.sized.Touch(result);
   }
   return result;
 }

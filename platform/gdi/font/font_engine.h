@@ -2,17 +2,23 @@
 // a LOGFONTA request to a face through fontconfig (with our private alias
 // file), sizes it to a cell height and an average width, and keeps rendered
 // glyphs per face, size and rendering mode. Depends on gdi.h; FreeType and
-// fontconfig stay inside font_engine.cpp.
+// fontconfig stay inside font_engine.cpp, stb_truetype (the browser build's
+// engine) inside font_engine_web.cpp; the rules they share are font_faces.cpp.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <compare>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/font/code_page.h"
@@ -21,6 +27,9 @@
 struct FT_SizeRec_;
 
 namespace platform {
+
+class FontFace;
+
 namespace font {
 
 // kMono: full TrueType hinting and 1-bit coverage (what a face's gasp table
@@ -51,6 +60,80 @@ struct Metrics {
 };
 
 struct Typeface;  // one opened font file (internal to the engine)
+
+// What the sizing rules read from a face's tables, in font units. Every
+// engine fills one per opened file; the rules themselves are shared.
+struct FaceTables {
+  int upem = 2048;
+  int win_ascent = 0, win_descent = 0;  // OS/2; hhea or the bounding box when absent
+  int hhea_ascent = 0, hhea_descent = 0, hhea_gap = 0;
+  double avg_units = 0;  // the classic weighted average of a..z and space
+  int max_advance = 0;
+  bool has_bytecode = false;
+  std::vector<std::pair<int, int>> gasp;  // (highest ppem, behaviour flags)
+};
+
+// The weighted average width from the advances of a..z and space (in font
+// units; `advance` answers a negative number for a letter the face lacks),
+// or `fallback` when one is missing.
+double WeightedAverageWidth(const std::function<long(char)>& advance, double fallback);
+// The ranges of a gasp table's bytes; none when they are too short.
+std::vector<std::pair<int, int>> ParseGasp(const std::uint8_t* table, std::size_t length);
+
+// A request in the terms faces are chosen by: the name with trailing style
+// words ("Courier New Bold") split off into weight and slant.
+struct FaceRequest {
+  std::string name;
+  std::string lower;  // the name in lower case
+  int weight;
+  bool italic;
+  int pitch_family;
+};
+FaceRequest ReadFaceRequest(const LOGFONTA& request);
+std::string Lower(std::string s);
+// The generic family that backs a face name up, by the pitch-and-family byte.
+const char* GenericFamily(int pitch_family);
+
+// The sizes a request asks of a face: the cell, the requested average width
+// (0 when none), the scale in pixels per em and the rendering mode.
+struct Sizing {
+  int cell = 0;
+  int width = 0;
+  double x_ppem = 0, y_ppem = 0;
+  RenderMode mode = RenderMode::kGray;
+};
+Sizing SizeRequest(const FaceTables& t, const LOGFONTA& request);
+// The text metrics of a face at the scale the engine really set up.
+Metrics MeasureFace(const FaceTables& t, const Sizing& s, double real_x, double real_y, int weight);
+
+// The sized faces an engine has made, by what makes them differ, and the
+// few it keeps alive. Used under the engine's lock.
+class SizedFaces {
+ public:
+  struct Key {
+    const Typeface* typeface;
+    long x26, y26;
+    int cell;
+    RenderMode mode;
+    bool embolden;
+    int weight;
+    auto operator<=>(const Key&) const = default;
+  };
+  // The key of a face sized by `s` (the scale in 1/64 pixel, as FreeType
+  // keeps it).
+  static Key KeyFor(const Typeface* typeface, const Sizing& s, bool embolden, int weight);
+  std::shared_ptr<FontFace> Find(const Key& key) const;
+  void Add(const Key& key, const std::shared_ptr<FontFace>& face);
+  // Marks `face` as the latest used; answers the face that falls out of the
+  // kept few, which the caller releases after its lock (its destructor may lock).
+  std::shared_ptr<FontFace> Touch(const std::shared_ptr<FontFace>& face);
+
+ private:
+  std::map<Key, std::weak_ptr<FontFace>> sized_;
+  // Programs switch between a few styles over and over; keeping the last
+  // faces alive saves re-rendering their glyphs every time.
+  std::deque<std::shared_ptr<FontFace>> recent_;
+};
 
 // The cell height of a request with height 0, and of a page that holds no
 // font: close to what a desktop's system font gives.
@@ -108,7 +191,13 @@ class FontFace {
   long long Advance(const char* text, int length);
 
  private:
+  // Render is each engine's; it holds the engine's lock around Cached,
+  // drawing the glyph and Keep.
   const font::Glyph& Render(char32_t code);
+  // The glyph of `code` rendered before, or null.
+  const font::Glyph* Cached(char32_t code);
+  // Stores and publishes a newly rendered glyph.
+  const font::Glyph& Keep(char32_t code, std::unique_ptr<font::Glyph> glyph);
 
   font::Typeface* typeface_;  // lives as long as the engine
   FT_SizeRec_* size_;

@@ -5,8 +5,10 @@
 // (web_input.h) and posts to the window's queue, as the desktop's window
 // system would deliver them. Painting hands the changed rectangle to the
 // page without waiting for it; the next paint waits until the page has put
-// it on the canvas (one frame in flight).
-// Depends on memory_window.h, inspect.h, web_input.h and emscripten.
+// it on the canvas (one frame in flight). Dialogs are the page's own
+// (web_dialogs.h).
+// Depends on memory_window.h, inspect.h, web_input.h, web_dialogs.h and
+// emscripten.
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
@@ -25,6 +27,7 @@
 #include "platform/user/frame_metrics.h"
 #include "platform/user/inspect.h"
 #include "platform/user/memory_window.h"
+#include "platform/user/web/web_dialogs.h"
 #include "platform/user/web/web_input.h"
 
 namespace platform::web {
@@ -61,8 +64,14 @@ class WebWindow : public MemoryWindow {
     MAIN_THREAD_EM_ASM({ Module.vekPage.close($0); }, id_);
   }
 
+  // The window menu's entries go with it: "id<TAB>text" lines.
   void show() override {
-    MAIN_THREAD_EM_ASM({ Module.vekPage.show($0); }, id_);
+    std::string menu;
+    for (const MenuItem& item : SystemMenuItems(hwnd())) {
+      if (item.flags & MF_SEPARATOR) continue;
+      menu += std::to_string(item.id) + '\t' + TextToUtf8(item.text) + '\n';
+    }
+    MAIN_THREAD_EM_ASM({ Module.vekPage.show($0, UTF8ToString($1)); }, id_, menu.c_str());
   }
 
  private:
@@ -147,18 +156,23 @@ class WebBackend : public Backend {
   BackendCaps capabilities() const override {
     BackendCaps caps;
     caps.message_boxes = true;
+    caps.file_dialogs = true;
+    caps.page_printing = true;
     return caps;
   }
   std::unique_ptr<ThreadLink> connect() override { return std::make_unique<WebLink>(); }
   int metric(int index) override {
     return MemoryScreenMetric(index, screen_width_, screen_height_);
   }
-  // A page dialog; the program waits until it is dismissed.
+  // Page dialogs; the caller waits until they are answered.
   void message_box(const char* text, const char* caption) override {
-    const std::string t = TextToUtf8(text), c = TextToUtf8(caption);
-    MAIN_THREAD_EM_ASM({ Module.vekPage.messageBox(UTF8ToString($0), UTF8ToString($1)); },
-                       t.c_str(), c.c_str());
+    PageMessageBox(TextToUtf8(text), TextToUtf8(caption));
   }
+  dialog::Outcome file_dialog(const dialog::FileRequest& request, int,
+                              std::string* path) override {
+    return PageFileDialog(request, path);
+  }
+  void print_page(const dialog::PrintedPage& page) override { PagePrint(page); }
 
  private:
   int screen_width_, screen_height_;
@@ -177,7 +191,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vek_web_input(int id, int kind, int a, int 
                                                    int buttons, int modifiers) {
   using namespace platform;
   using namespace platform::web;
-  enum { kKeyDown = 1, kKeyUp, kMouseDown, kMouseUp, kMouseMove, kWheel, kBlur, kClose };
+  enum { kKeyDown = 1, kKeyUp, kMouseDown, kMouseUp, kMouseMove, kWheel, kBlur, kClose, kMenu };
   const std::int64_t ms = static_cast<std::int64_t>(emscripten_get_now());
   std::vector<MSG> messages;
   {
@@ -206,6 +220,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vek_web_input(int id, int kind, int a, int 
         break;
       case kClose:
         messages = in.close(ms);
+        break;
+      case kMenu:
+        messages = in.menu(a, ms);
         break;
       default:
         break;

@@ -142,4 +142,8 @@ std::vector<MSG> WebInput::close(std::int64_t ms) const {
   return {message(WM_CLOSE, 0, 0, ms)};
 }
 
+std::vector<MSG> WebInput::menu(int id, std::int64_t ms) const {
+  return {message(WM_SYSCOMMAND, static_cast<WPARAM>(id), 0, ms)};
+}
+
 }  // namespace platform::web

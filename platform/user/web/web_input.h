@@ -1,7 +1,8 @@
 // The page's input turned into the messages a window gets on the desktop:
 // key presses with their character in Windows-1252 (and the two-step codes
 // that follow from the virtual key), mouse buttons with our own double
-// clicks, moves, the wheel, the loss of focus and the close button. Pure,
+// clicks, moves, the wheel, the loss of focus, the close button and the
+// window menu's entries. Pure,
 // so that the desktop tests can check it: no browser header here.
 // Depends on user.h, native_input.h and the code page.
 #pragma once
@@ -38,6 +39,8 @@ class WebInput {
   std::vector<MSG> wheel(bool up, int x, int y, int buttons, int modifiers, std::int64_t ms) const;
   std::vector<MSG> blur(std::int64_t ms) const;
   std::vector<MSG> close(std::int64_t ms) const;
+  // An entry of the window menu, by its command id.
+  std::vector<MSG> menu(int id, std::int64_t ms) const;
 
  private:
   // MSG::pt is the screen position of client pixel `at`.
