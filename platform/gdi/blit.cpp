@@ -11,6 +11,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster/paint.h"
 #include "platform/gdi/raster/target.h"
+#include "platform/kernel/kernel.h"
 
 namespace platform {
 namespace {
@@ -107,6 +108,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     try {
       copy.resize(static_cast<std::size_t>(n) * (box.y1 - box.y0));
     } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return FALSE;
     }
     for (int yy = box.y0; yy < box.y1; ++yy) {

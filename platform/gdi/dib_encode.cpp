@@ -13,6 +13,7 @@
 #endif
 
 #include "platform/gdi/dib_internal.h"
+#include "platform/kernel/kernel.h"
 
 namespace platform {
 namespace {
@@ -315,12 +316,14 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     if (bitmap->bits_pixel != 32) scratch.resize(w);
     if (r.indexed()) indexes.resize(w);
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   dib::NearestColor* nearest = nullptr;
   try {
     if (r.indexed()) nearest = &dib::NearestColor::For(table.rgb, std::max(table.count, 1));
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
   auto row_of = [&](std::uint64_t k) {  // the DIB's row k as bitmap row

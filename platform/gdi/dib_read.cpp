@@ -148,6 +148,7 @@ HGLOBAL ReadDIB(DibByteSource& source) {
     try {
       staged.resize(static_cast<std::size_t>(data_size));
     } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
     target = staged.data();

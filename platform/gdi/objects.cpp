@@ -9,6 +9,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/raster/target.h"
+#include "platform/kernel/kernel.h"
 
 namespace platform {
 namespace {
@@ -44,6 +45,7 @@ T* make_object(Args&&... args) {
   try {
     return adopt(std::make_unique<T>(std::forward<Args>(args)...));
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
 }
@@ -122,6 +124,7 @@ GdiObject* adopt_object(std::unique_ptr<GdiObject> object) {
   try {
     return adopt(std::move(object));
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
 }
@@ -260,6 +263,7 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bits_pixel, const 
     }
     return adopt(std::move(bitmap));
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
 }
@@ -326,6 +330,7 @@ HDC CreateCompatibleDC(HDC pattern) {
     r.dcs.emplace(raw, std::move(dc));
     return raw;
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
 }

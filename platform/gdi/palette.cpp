@@ -9,6 +9,7 @@
 #include "platform/gdi/dib.h"
 #include "platform/gdi/dib_internal.h"
 #include "platform/gdi/raster/target.h"
+#include "platform/kernel/kernel.h"
 
 namespace platform {
 namespace {
@@ -75,6 +76,7 @@ HPALETTE CreatePalette(const LOGPALETTE* palette) {
     made->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
     return static_cast<HPALETTE>(raster::adopt_object(std::move(made)));
   } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
 }

@@ -22,6 +22,7 @@
 #include "platform/gdi/raster/stroke.h"
 #include "platform/gdi/raster/target.h"
 #include "platform/gdi/raster/thin_path.h"
+#include "platform/kernel/system_error.h"
 
 namespace platform {
 namespace {
@@ -650,11 +651,7 @@ static BOOL Pie_shape(HDC dc, int left, int top, int right, int bottom, int xs, 
 namespace {
 template <typename Body>
 BOOL guarded(Body&& body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return FALSE;
-  }
+  return FailWithoutMemory<BOOL>(FALSE, body);
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
-// The calling thread's last-error code and the system's text for a code.
+// The calling thread's last-error code, the system's text for a code, and
+// the translation of errno values into codes.
 // Depends on platform/kernel/kernel.h and the standard library.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/system_error.h"
 
 namespace platform {
 namespace {
@@ -48,7 +51,44 @@ std::string TextOf(DWORD code) {
   return buffer;
 }
 
+// The GNU strerror_r returns the text, which may or may not be `buffer`;
+// the POSIX one (the browser build's C library) fills `buffer`.
+[[maybe_unused]] const char* ErrnoText(const char* text, const char*) {
+  return text;
+}
+[[maybe_unused]] const char* ErrnoText(int, const char* buffer) {
+  return buffer;
+}
+
 }  // namespace
+
+DWORD ErrorOfErrno(int err) {
+  switch (err) {
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+      return ERROR_FILE_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    default:
+      return ERROR_ACCESS_DENIED;
+  }
+}
+
+bool FailWith(int err) {
+  char buffer[256] = "";
+  SetLastErrorReason(ErrorOfErrno(err), ErrnoText(strerror_r(err, buffer, sizeof buffer), buffer));
+  return false;
+}
 
 DWORD GetLastError() {
   return last_error;

@@ -18,6 +18,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/objects.h"
+#include "platform/kernel/system_error.h"
 
 namespace platform {
 namespace {
@@ -38,30 +39,8 @@ FileObject* AsFile(HANDLE handle) {
   return static_cast<FileObject*>(handle);
 }
 
-DWORD ErrorOf(int err) {
-  switch (err) {
-    case ENOENT:
-      return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return ERROR_PATH_NOT_FOUND;
-    case EEXIST:
-      return ERROR_FILE_EXISTS;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return ERROR_DISK_FULL;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case EINVAL:
-      return ERROR_INVALID_PARAMETER;
-    default:
-      return ERROR_ACCESS_DENIED;
-  }
-}
-
 HANDLE Fail(int err) {
-  SetLastError(ErrorOf(err));
+  SetLastError(ErrorOfErrno(err));
   return INVALID_HANDLE_VALUE;
 }
 
@@ -70,7 +49,12 @@ HANDLE Adopt(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return Fail(EACCES);
+    if (S_ISDIR(st.st_mode)) {
+      FailWith(EISDIR);
+    } else {
+      SetLastErrorReason(ERROR_ACCESS_DENIED, "Not a regular file (a device, pipe or socket)");
+    }
+    return INVALID_HANDLE_VALUE;
   }
   // Opened without blocking (a pipe must not stall the open); regular files
   // never block, so the flag can go.
@@ -131,7 +115,7 @@ BOOL ReadFile(HANDLE handle, void* buffer, DWORD bytes, DWORD* read, void* overl
     const ssize_t n = ::read(file->fd, out + done, bytes - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      SetLastError(ErrorOf(errno));
+      SetLastError(ErrorOfErrno(errno));
       if (read != nullptr) *read = done;
       return FALSE;
     }
@@ -152,7 +136,7 @@ BOOL WriteFile(HANDLE handle, const void* buffer, DWORD bytes, DWORD* written, v
     const ssize_t n = ::write(file->fd, in + done, bytes - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      SetLastError(n < 0 ? ErrorOf(errno) : ERROR_DISK_FULL);
+      SetLastError(n < 0 ? ErrorOfErrno(errno) : ERROR_DISK_FULL);
       if (written != nullptr) *written = done;
       return FALSE;
     }
@@ -178,7 +162,7 @@ DWORD SetFilePointer(HANDLE handle, LONG distance, LONG* distance_high, DWORD me
   }
   const off_t at = ::lseek(file->fd, static_cast<off_t>(offset), whence);
   if (at < 0) {
-    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorOf(errno));
+    SetLastError(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorOfErrno(errno));
     return INVALID_SET_FILE_POINTER;
   }
   const auto position = static_cast<std::uint64_t>(at);
@@ -200,7 +184,7 @@ BOOL FlushFileBuffers(HANDLE handle) {
   FileObject* file = AsFile(handle);
   if (file == nullptr) return FALSE;
   if (::fsync(file->fd) != 0) {
-    SetLastError(ErrorOf(errno));
+    SetLastError(ErrorOfErrno(errno));
     return FALSE;
   }
   return TRUE;
@@ -219,7 +203,7 @@ BOOL MoveFileExA(const char* from, const char* to, DWORD flags) {
     }
   }
   if (std::rename(from, to) != 0) {
-    SetLastError(ErrorOf(errno));
+    SetLastError(ErrorOfErrno(errno));
     return FALSE;
   }
   return TRUE;
@@ -227,7 +211,7 @@ BOOL MoveFileExA(const char* from, const char* to, DWORD flags) {
 
 BOOL DeleteFileA(const char* name) {
   if (name == nullptr || ::unlink(name) != 0) {
-    SetLastError(name == nullptr ? ERROR_INVALID_PARAMETER : ErrorOf(errno));
+    SetLastError(name == nullptr ? ERROR_INVALID_PARAMETER : ErrorOfErrno(errno));
     return FALSE;
   }
   return TRUE;
@@ -236,22 +220,6 @@ BOOL DeleteFileA(const char* name) {
 // ---- The atomic writer --------------------------------------------------------
 
 namespace {
-
-// The GNU strerror_r returns the text, which may or may not be `buffer`;
-// the POSIX one (the browser build's C library) fills `buffer`.
-[[maybe_unused]] const char* ErrorText(const char* text, const char*) {
-  return text;
-}
-[[maybe_unused]] const char* ErrorText(int, const char* buffer) {
-  return buffer;
-}
-
-// The last error for a system call's failure, in the system's words.
-bool FailWith(int err) {
-  char buffer[256] = "";
-  SetLastErrorReason(ErrorOf(err), ErrorText(strerror_r(err, buffer, sizeof buffer), buffer));
-  return false;
-}
 
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -345,7 +313,8 @@ bool CheckTarget(const std::string& target, struct stat* st, bool* exists) {
   *exists = ::stat(target.c_str(), st) == 0;
   if (*exists && S_ISDIR(st->st_mode)) return FailWith(EISDIR);
   if (*exists && !S_ISREG(st->st_mode)) {
-    SetLastErrorReason(ErrorOf(EINVAL), "Not a regular file (a device, pipe or socket is not replaced)");
+    SetLastErrorReason(ErrorOfErrno(EINVAL),
+                       "Not a regular file (a device, pipe or socket is not replaced)");
     return false;
   }
   return true;

@@ -1,8 +1,10 @@
 // The backend interface: what the window services need from a window system.
 // The core (platform/user/*.cpp) keeps classes, windows, queues, update
 // regions and painting; a backend makes native windows, shows pixels, and
-// turns native events into messages. Backends: headless/ and x11/; which
-// of them a build has is decided when it is configured.
+// turns native events into messages. Backends: headless/ and x11/ (web/ in
+// the browser build); which of them a build has is decided when it is
+// configured. Those without a window system of their own to draw into keep
+// their windows' screens in memory (memory_window.h).
 // Depends on platform/user/user.h. No window-system header appears here.
 #pragma once
 

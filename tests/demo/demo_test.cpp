@@ -351,6 +351,7 @@ TEST_F(Program, BadSettingsStopTheProgramBeforeItRuns) {
   } cases[] = {
       {"VEK_SCRIPT", "wait 10; kye F1", "vek: VEK_SCRIPT: step 2 \"kye F1\": unknown step \"kye\""},
       {"VEK_SCRIPT", "@/nonexistent/script", "cannot read script file"},
+      {"VEK_SCRIPT", "@/", "vek: VEK_SCRIPT: cannot read script file \"/\": Is a directory"},
       {"VEK_RECORD", "/nonexistent-dir/x.gif", "vek: VEK_RECORD: /nonexistent-dir/x.gif: "},
       {"VEK_RECORD", "/dev/null/x.png", "vek: VEK_RECORD: /dev/null/x.png: Not a directory"},
       {"VEK_RECORD", "out.jpg", "must end in .gif or .png"},

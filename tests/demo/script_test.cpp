@@ -140,9 +140,31 @@ TEST(ScriptParse, AtFileReadsTheScriptFromAFile) {
   std::remove(path.c_str());
 
   EXPECT_EQ(ph::LoadScriptText("key Enter"), "key Enter");
-  EXPECT_FALSE(ph::LoadScriptText("@/nonexistent/script"));
-  EXPECT_NE(platform::LastErrorReason().find("cannot read script file \"/nonexistent/script\""),
-            std::string::npos);
+}
+
+// What cannot be read is named with the system's reason; a folder or a
+// device is refused rather than read as an empty script.
+TEST(ScriptParse, AtFileThatCannotBeReadSaysWhy) {
+  const struct {
+    std::string path;
+    platform::DWORD code;
+    const char* why;
+  } cases[] = {
+      {"/nonexistent/script", platform::ERROR_FILE_NOT_FOUND,
+       "The system cannot find the file specified."},
+      {::testing::TempDir(), platform::ERROR_ACCESS_DENIED, "Is a directory"},
+      {"/dev/null", platform::ERROR_ACCESS_DENIED, "Not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_FALSE(ph::LoadScriptText("@" + c.path));
+    EXPECT_EQ(platform::GetLastError(), c.code);
+    EXPECT_EQ(platform::LastErrorReason().rfind("cannot read script file \"" + c.path + "\": " +
+                                                    c.why,
+                                                0),
+              0u)
+        << platform::LastErrorReason();
+  }
 }
 
 struct Delivered {

@@ -18,6 +18,7 @@
 #include "platform/gdi/font/font_engine.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/no_destructor.h"
+#include "platform/kernel/system_error.h"
 
 namespace platform {
 namespace {
@@ -299,24 +300,28 @@ HFONT CreateFontA(int height, int width, int escapement, int orientation, int we
 // text drawn with it falls back to the default font.
 HFONT CreateFontIndirectA(const LOGFONTA* request) {
   if (!request) return nullptr;
-  auto f = std::make_unique<Font>();
-  f->request = *request;
-  f->face = font::ResolveFontFace(f->request);
-  Font* raw = f.get();
-  std::vector<std::unique_ptr<Font>> doomed;
-  FontRegistry& r = Fonts();
-  std::lock_guard<std::mutex> lock(r.lock);
-  Sweep(r, doomed);
-  r.fonts.emplace(raw, FontEntry{std::move(f)});
-  return raw;
+  return FailWithoutMemory<HFONT>(nullptr, [&]() -> HFONT {
+    auto f = std::make_unique<Font>();
+    f->request = *request;
+    f->face = font::ResolveFontFace(f->request);
+    Font* raw = f.get();
+    std::vector<std::unique_ptr<Font>> doomed;
+    FontRegistry& r = Fonts();
+    std::lock_guard<std::mutex> lock(r.lock);
+    Sweep(r, doomed);
+    r.fonts.emplace(raw, FontEntry{std::move(f)});
+    return raw;
+  });
 }
+
+namespace {
 
 // The reference point is (x, y), or the current position with
 // TA_UPDATECP. It sits on the box of character cells: left, centre or right
 // along the line, top, baseline or bottom across it, in the text's own
 // (possibly turned) axes. With TA_UPDATECP the position moves by the advance
 // along the line for left alignment and back by it for right alignment.
-BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
+BOOL TextOutInMemory(HDC dc, int x, int y, const char* text, int length) {
   if (!dc || length < 0 || (length > 0 && !text)) return FALSE;
   const Font& font = font::EffectiveFont(dc);
   FontFace* face = font.face.get();
@@ -383,7 +388,7 @@ BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
 
 // The extent of the unturned text: the sum of its advances by the cell
 // height. An empty text has no extent in either direction.
-BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
+BOOL TextExtentInMemory(HDC dc, const char* text, int length, SIZE* size) {
   if (!dc || !size || length < 0 || (length > 0 && !text)) return FALSE;
   FontFace* face = font::EffectiveFont(dc).face.get();
   if (!face) {
@@ -393,6 +398,18 @@ BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
   size->cx = ClampLong(face->Advance(text, length));
   size->cy = length > 0 ? face->metrics().height : 0;
   return TRUE;
+}
+
+}  // namespace
+
+// The text's characters and glyphs take memory in proportion to its length:
+// without it the call fails.
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) {
+  return FailWithoutMemory<BOOL>(FALSE, [&] { return TextOutInMemory(dc, x, y, text, length); });
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int length, SIZE* size) {
+  return FailWithoutMemory<BOOL>(FALSE, [&] { return TextExtentInMemory(dc, text, length, size); });
 }
 
 BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics) {

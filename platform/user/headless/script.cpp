@@ -1,6 +1,6 @@
 // Scripted input: parsing the step language into input events, and playing
 // them on a thread of their own. The meaning of each step is in script.h.
-// Depends on the kernel's last error, the code page
+// Depends on the kernel's last error and files, the code page
 // (platform/gdi/font/code_page.h), the dialog-answer queue
 // (platform/user/dialog_answers.h) and the standard library.
 #include "platform/user/headless/script.h"
@@ -10,11 +10,10 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/gdi/font/code_page.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/kernel.h"
 
 namespace platform::headless {
@@ -86,15 +85,17 @@ InputEvent KeyForCharacter(unsigned char c) {
 // valid UTF-8 with a multi-byte sequence, else Windows-1252, unless
 // VEK_TEXT_ENCODING says), so a script file written in the code page itself
 // works too; keys carry Windows-1252 codes (the euro sign is 0x80).
-// Appends to `out`; false with `why` set for a character the code page lacks.
-bool ToCodePage(std::string_view text, std::string* out, std::string* why) {
+// Appends to `out`; false, with the reason as the last error, for a
+// character the code page lacks.
+bool ToCodePage(std::string_view text, std::string* out) {
   for (const char32_t cp : ReadText(text)) {
     const std::optional<unsigned char> byte = UnicodeToCp1252(cp);
     if (!byte) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
-      *why = std::string("character ") + code +
-               " cannot be typed (only characters of Windows-1252 can)";
+      SetLastErrorReason(ERROR_INVALID_DATA,
+                         std::string("character ") + code +
+                             " cannot be typed (only characters of Windows-1252 can)");
       return false;
     }
     out->push_back(static_cast<char>(*byte));
@@ -183,7 +184,7 @@ std::string Unescape(std::string_view text) {
 
 bool ParseType(std::string_view rest, Builder& b) {
   const std::size_t at = b.script.typed.size();
-  if (!ToCodePage(Unescape(rest), &b.script.typed, &b.why)) return false;
+  if (!ToCodePage(Unescape(rest), &b.script.typed)) return b.refuse(LastErrorReason());
   if (b.script.typed.size() == at) return b.refuse("nothing to type");
   b.step.first = static_cast<std::uint32_t>(at);
   b.step.count = static_cast<std::uint32_t>(b.script.typed.size() - at);
@@ -207,10 +208,10 @@ std::optional<InputEvent> NamedKeyEvent(std::string_view word) {
     e.vk = static_cast<std::int16_t>(0x70 + f - 1);
     return e;
   }
-  std::string bytes, ignored;
+  std::string bytes;
   std::string_view raw = word;
   if (raw.size() == 2 && raw[0] == '\\') raw = raw.substr(1);
-  if (ToCodePage(raw, &bytes, &ignored) && bytes.size() == 1) {
+  if (ToCodePage(raw, &bytes) && bytes.size() == 1) {
     return KeyForCharacter(static_cast<unsigned char>(bytes[0]));
   }
   return std::nullopt;
@@ -362,6 +363,31 @@ bool ParseStep(std::string_view text, Builder& b) {
   return b.refuse("unknown step \"" + std::string(words[0]) + "\"");
 }
 
+// The whole of a file, read through the kernel's files (a folder or a
+// device is refused); nothing, with the last error, when it cannot be read.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::string text;
+  bool ok = true;
+  try {
+    char buffer[65536];
+    for (DWORD got = 0; (ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr)) && got > 0;) {
+      text.append(buffer, got);
+    }
+  } catch (const std::bad_alloc&) {
+    SetLastErrorReason(ERROR_NOT_ENOUGH_MEMORY, "not enough memory for the script");
+    ok = false;
+  } catch (const std::length_error&) {
+    SetLastErrorReason(ERROR_NOT_ENOUGH_MEMORY, "not enough memory for the script");
+    ok = false;
+  }
+  CloseHandle(file);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 std::string_view ParsedScript::source(const Step& step) const {
@@ -434,14 +460,12 @@ std::optional<ParsedScript> ParseScript(std::string text) {
 std::optional<std::string> LoadScriptText(const std::string& setting) {
   if (setting.empty() || setting[0] != '@') return setting;
   const std::string path = setting.substr(1);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    SetLastErrorReason(ERROR_FILE_NOT_FOUND, "cannot read script file \"" + path + "\"");
-    return std::nullopt;
+  std::optional<std::string> text = ReadWholeFile(path);
+  if (!text) {
+    SetLastErrorReason(GetLastError(),
+                       "cannot read script file \"" + path + "\": " + LastErrorReason());
   }
-  std::ostringstream all;
-  all << in.rdbuf();
-  return std::move(all).str();
+  return text;
 }
 
 ScriptRunner::ScriptRunner(ParsedScript script, InputSink& sink, Report report)

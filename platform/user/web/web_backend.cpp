@@ -7,18 +7,17 @@
 // page without waiting for it; the next paint waits until the page has put
 // it on the canvas (one frame in flight). Dialogs are the page's own
 // (web_dialogs.h).
-// Depends on backend.h, inspect.h, web_input.h, web_dialogs.h and emscripten.
+// Depends on memory_window.h, inspect.h, web_input.h, web_dialogs.h and
+// emscripten.
 #include <emscripten.h>
 #include <emscripten/threading.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/font/code_page.h"
@@ -27,6 +26,7 @@
 #include "platform/user/backend.h"
 #include "platform/user/frame_metrics.h"
 #include "platform/user/inspect.h"
+#include "platform/user/memory_window.h"
 #include "platform/user/web/web_dialogs.h"
 #include "platform/user/web/web_input.h"
 
@@ -35,7 +35,6 @@ namespace {
 
 constexpr int kCaption = kDefaultFrame.caption;
 constexpr int kDialogFrame = kDefaultFrame.frame_x;
-constexpr int kDoubleClick = 4;
 
 // The windows the page can send input to, by the number the page knows them
 // by. Touched by window threads (open, close) and by the page's thread
@@ -50,18 +49,11 @@ Registry& TheRegistry() {
   return *registry;
 }
 
-class WebWindow : public NativeWindow {
+// A finished paint goes to the page, which draws it on the canvas.
+class WebWindow : public MemoryWindow {
  public:
   WebWindow(int id, const NativeWindowRequest& request, std::vector<std::uint32_t> screen)
-      : id_(id),
-        hwnd_(request.hwnd),
-        width_(request.client_width),
-        height_(request.client_height),
-        screen_(std::move(screen)) {
-    const int caption = (request.style & WS_CAPTION) == WS_CAPTION ? kCaption : 0;
-    outer_ = RECT{request.x, request.y, request.x + width_ + 2 * kDialogFrame,
-                  request.y + height_ + caption + 2 * kDialogFrame};
-  }
+      : MemoryWindow(request, std::move(screen)), id_(id) {}
   ~WebWindow() override {
     wait_for_page();
     {
@@ -75,73 +67,52 @@ class WebWindow : public NativeWindow {
   // The window menu's entries go with it: "id<TAB>text" lines.
   void show() override {
     std::string menu;
-    for (const MenuItem& item : SystemMenuItems(hwnd_)) {
+    for (const MenuItem& item : SystemMenuItems(hwnd())) {
       if (item.flags & MF_SEPARATOR) continue;
       menu += std::to_string(item.id) + '\t' + TextToUtf8(item.text) + '\n';
     }
     MAIN_THREAD_EM_ASM({ Module.vekPage.show($0, UTF8ToString($1)); }, id_, menu.c_str());
   }
 
-  PixelView begin_paint() override {
-    lock_.lock();
-    wait_for_page();
-    return PixelView{screen_.data(), width_, height_, static_cast<std::ptrdiff_t>(width_) * 4};
-  }
+ private:
+  void before_paint() override { wait_for_page(); }
 
   // The changed rectangle as RGBA bytes, for the page's thread to put on the
   // canvas; it clears `in_flight_` once it has.
-  void end_paint(const RECT& changed) override {
+  void present(const PixelView& screen, const RECT& changed) override {
     const int left = std::max<int>(changed.left, 0), top = std::max<int>(changed.top, 0);
-    const int right = std::min<int>(changed.right, width_);
-    const int bottom = std::min<int>(changed.bottom, height_);
-    if (left < right && top < bottom) {
-      const int w = right - left, h = bottom - top;
-      rgba_.resize(static_cast<std::size_t>(w) * h * 4);
-      std::uint8_t* out = rgba_.data();
-      for (int y = top; y < bottom; ++y) {
-        const std::uint32_t* row = &screen_[static_cast<std::size_t>(y) * width_];
-        for (int x = left; x < right; ++x) {
-          const std::uint32_t p = row[x];
-          *out++ = static_cast<std::uint8_t>(p >> 16);
-          *out++ = static_cast<std::uint8_t>(p >> 8);
-          *out++ = static_cast<std::uint8_t>(p);
-          *out++ = 0xFF;
-        }
+    const int right = std::min<int>(changed.right, screen.width);
+    const int bottom = std::min<int>(changed.bottom, screen.height);
+    if (left >= right || top >= bottom) return;
+    const int w = right - left, h = bottom - top;
+    rgba_.resize(static_cast<std::size_t>(w) * h * 4);
+    std::uint8_t* out = rgba_.data();
+    for (int y = top; y < bottom; ++y) {
+      const std::uint32_t* row = screen.row(y);
+      for (int x = left; x < right; ++x) {
+        const std::uint32_t p = row[x];
+        *out++ = static_cast<std::uint8_t>(p >> 16);
+        *out++ = static_cast<std::uint8_t>(p >> 8);
+        *out++ = static_cast<std::uint8_t>(p);
+        *out++ = 0xFF;
       }
-      in_flight_.store(1);
-      MAIN_THREAD_ASYNC_EM_ASM(
-          {
-            Module.vekPage.paint($0, $1, $2, $3, $4, $5);
-            const flag = new Int32Array(wasmMemory.buffer, $6, 1);
-            Atomics.store(flag, 0, 0);
-            Atomics.notify(flag, 0);
-          },
-          id_, rgba_.data(), left, top, w, h, &in_flight_);
     }
-    lock_.unlock();
+    in_flight_.store(1);
+    MAIN_THREAD_ASYNC_EM_ASM(
+        {
+          Module.vekPage.paint($0, $1, $2, $3, $4, $5);
+          const flag = new Int32Array(wasmMemory.buffer, $6, 1);
+          Atomics.store(flag, 0, 0);
+          Atomics.notify(flag, 0);
+        },
+        id_, rgba_.data(), left, top, w, h, &in_flight_);
   }
 
-  RECT outer_rect() override { return outer_; }
-
-  bool snapshot(std::vector<std::uint32_t>& pixels, int& width, int& height) override {
-    std::lock_guard<std::mutex> hold(lock_);
-    pixels = screen_;
-    width = width_;
-    height = height_;
-    return true;
-  }
-
- private:
   void wait_for_page() {
     while (in_flight_.load() == 1) emscripten_futex_wait(&in_flight_, 1, 1000);
   }
 
   int id_;
-  HWND hwnd_;
-  int width_, height_;
-  RECT outer_;
-  std::mutex lock_;
-  std::vector<std::uint32_t> screen_;
   std::vector<std::uint8_t> rgba_;  // read by the page's thread while in flight
   std::atomic<int> in_flight_{0};
 };
@@ -151,25 +122,15 @@ class WebWindow : public NativeWindow {
 class WebLink : public SleepingThreadLink {
  public:
   std::unique_ptr<NativeWindow> create_window(const NativeWindowRequest& request) override {
-    std::vector<std::uint32_t> screen;
-    try {
-      screen.assign(static_cast<std::size_t>(request.client_width) *
-                        static_cast<std::size_t>(request.client_height),
-                    0u);
-    } catch (const std::bad_alloc&) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    } catch (const std::length_error&) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
+    std::optional<std::vector<std::uint32_t>> screen = NewMemoryScreen(request);
+    if (!screen) return nullptr;
     Registry& r = TheRegistry();
     int id;
     {
       std::lock_guard<std::mutex> hold(r.lock);
       id = r.next_id++;
     }
-    auto window = std::make_unique<WebWindow>(id, request, std::move(screen));
+    auto window = std::make_unique<WebWindow>(id, request, std::move(*screen));
     const std::string title = TextToUtf8(request.title);
     MAIN_THREAD_EM_ASM({ Module.vekPage.open($0, UTF8ToString($1), $2, $3); }, id, title.c_str(),
                        request.client_width, request.client_height);
@@ -178,9 +139,8 @@ class WebLink : public SleepingThreadLink {
     const POINT origin{outer.left + kDialogFrame, outer.top + kDialogFrame + caption};
     {
       std::lock_guard<std::mutex> hold(r.lock);
-      r.inputs[id] = std::make_unique<WebInput>(request.hwnd, request.client_width,
-                                                request.client_height, request.double_clicks,
-                                                origin);
+      r.inputs[id] = std::make_unique<WebInput>(
+          request.hwnd, request.client_width, request.client_height, request.double_clicks, origin);
     }
     return window;
   }
@@ -202,25 +162,7 @@ class WebBackend : public Backend {
   }
   std::unique_ptr<ThreadLink> connect() override { return std::make_unique<WebLink>(); }
   int metric(int index) override {
-    switch (index) {
-      case SM_CXSCREEN:
-      case SM_CXFULLSCREEN:
-        return screen_width_;
-      case SM_CYSCREEN:
-        return screen_height_;
-      case SM_CYFULLSCREEN:
-        return screen_height_ - kCaption;
-      case SM_CYCAPTION:
-        return kCaption;
-      case SM_CXDLGFRAME:
-      case SM_CYDLGFRAME:
-        return kDialogFrame;
-      case SM_CXDOUBLECLK:
-      case SM_CYDOUBLECLK:
-        return kDoubleClick;
-      default:
-        return 0;
-    }
+    return MemoryScreenMetric(index, screen_width_, screen_height_);
   }
   // Page dialogs; the caller waits until they are answered.
   void message_box(const char* text, const char* caption) override {
@@ -246,7 +188,7 @@ std::unique_ptr<Backend> StartWeb() {
 // The page's thread calls this for every input event of canvas `id` (page.js
 // names the kinds); the messages go straight to the window's queue.
 extern "C" EMSCRIPTEN_KEEPALIVE void vek_web_input(int id, int kind, int a, int x, int y,
-                                                    int buttons, int modifiers) {
+                                                   int buttons, int modifiers) {
   using namespace platform;
   using namespace platform::web;
   enum { kKeyDown = 1, kKeyUp, kMouseDown, kMouseUp, kMouseMove, kWheel, kBlur, kClose, kMenu };

@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <mutex>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/system_error.h"
 #include "platform/user/x11/x11_internal.h"
 
 namespace platform::x11 {
@@ -180,7 +182,7 @@ class X11Backend : public Backend {
     }
     int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      FailWith(errno);
       return nullptr;
     }
     return std::make_unique<X11Link>(std::move(conn), fd);
@@ -222,8 +224,8 @@ class X11Backend : public Backend {
     return OwnFileDialog(request, cancel_fd, path);
   }
   dialog::Outcome list_dialog(const std::string& title, const std::string& prompt,
-                              const std::vector<std::string>& items, int preselected,
-                              int cancel_fd, int* chosen) override {
+                              const std::vector<std::string>& items, int preselected, int cancel_fd,
+                              int* chosen) override {
     return OwnListDialog(title, prompt, items, preselected, cancel_fd, chosen);
   }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "platform/kernel/no_destructor.h"
 #include "platform/user/inspect.h"
@@ -304,11 +305,14 @@ std::unique_ptr<NativeWindow> X11Link::create_window(const NativeWindowRequest& 
     SetLastError(ERROR_NO_DISPLAY);
     return nullptr;
   }
-  auto w = std::make_unique<X11Window>(*this, conn_, request);
-  if (!w->ok()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
+  std::unique_ptr<X11Window> w;
+  try {
+    w = std::make_unique<X11Window>(*this, conn_, request);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
+  if (!w->ok()) return nullptr;  // the last error says why
   return w;
 }
 

@@ -201,6 +201,7 @@ class X11Window : public NativeWindow {
  public:
   X11Window(X11Link& link, std::shared_ptr<Connection> conn, const NativeWindowRequest& request);
   ~X11Window() override;
+  // False, with the last error set, when the window was not made.
   bool ok() const { return win_ != 0; }
 
   void show() override;
@@ -230,6 +231,8 @@ class X11Window : public NativeWindow {
   bool create(const NativeWindowRequest& request);
   void set_hints(const NativeWindowRequest& request, int x, int y, int w, int h);
   void set_title(const std::string& cp1252);
+  void refused(int code) const;
+  bool undo_for_memory();
   void make_frames();
   void free_frames();
   bool make_shm_frame(Frame& f);
@@ -323,10 +326,9 @@ bool ShowMessageBox(const char* text, const char* caption);
 // Modal on the calling thread, on a connection of its own; they end when
 // chosen, cancelled, or when `cancel_fd` becomes readable. kNoDisplay when
 // no server answers.
-dialog::Outcome OwnFileDialog(const dialog::FileRequest& request, int cancel_fd,
-                              std::string* path);
+dialog::Outcome OwnFileDialog(const dialog::FileRequest& request, int cancel_fd, std::string* path);
 dialog::Outcome OwnListDialog(const std::string& title, const std::string& prompt,
-                              const std::vector<std::string>& items, int preselected,
-                              int cancel_fd, int* chosen);
+                              const std::vector<std::string>& items, int preselected, int cancel_fd,
+                              int* chosen);
 
 }  // namespace platform::x11

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
 
 #include "platform/user/x11/x11_internal.h"
 
@@ -99,11 +102,12 @@ bool X11Window::create(const NativeWindowRequest& request) {
     gv.graphics_exposures = False;
     gc_ = XCreateGC(dpy_, win_, GCGraphicsExposures, &gv);
   }
-  if (trap.finish() != 0 || !win_) {
+  if (const int code = trap.finish(); code != 0 || !win_) {
     if (win_) XDestroyWindow(dpy_, win_);
     if (gc_) XFreeGC(dpy_, gc_);
     win_ = 0;
     gc_ = nullptr;
+    refused(code);
     return false;
   }
 
@@ -115,8 +119,40 @@ bool X11Window::create(const NativeWindowRequest& request) {
       XSelectInput(dpy_, win_, kEventMask | filter);
     }
   }
-  make_frames();
+  // The frames are as large as the client area: without the memory for
+  // them the window is not made, and the caller hears why.
+  try {
+    make_frames();
+  } catch (const std::bad_alloc&) {
+    return undo_for_memory();
+  } catch (const std::length_error&) {
+    return undo_for_memory();
+  }
   return true;
+}
+
+// The last error for a window the server did not make: out of memory for
+// its BadAlloc, else a request it did not accept, with the server's words.
+void X11Window::refused(int code) const {
+  const DWORD error = code == BadAlloc ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER;
+  char text[160] = "";
+  if (code != 0) XGetErrorText(dpy_, code, text, sizeof text);
+  SetLastErrorReason(error, "the X server did not make a window of " + std::to_string(win_w_) +
+                                " by " + std::to_string(win_h_) + " pixels" +
+                                (text[0] != '\0' ? std::string(": ") + text : std::string()));
+}
+
+bool X11Window::undo_for_memory() {
+  free_frames();
+  newest_.clear();
+  if (ic_) XDestroyIC(ic_);
+  XFreeGC(dpy_, gc_);
+  XDestroyWindow(dpy_, win_);
+  ic_ = nullptr;
+  gc_ = nullptr;
+  win_ = 0;
+  SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return false;
 }
 
 void X11Window::set_hints(const NativeWindowRequest& request, int x, int y, int w, int h) {
