@@ -10,36 +10,34 @@
 
 namespace platform {
 
-// Called per pixel by pixel-by-pixel programs: reads the context directly
-// instead of building a clipped surface view.
-BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
-  if (dc == nullptr) return FALSE;
+// The pixel a context's (x, y) falls on, or null when it falls outside the
+// bitmap or the clip region. Called per pixel by pixel-by-pixel programs:
+// reads the context directly instead of building a clipped surface view.
+static std::uint32_t* PixelOf(HDC dc, int x, int y) {
+  if (dc == nullptr) return nullptr;
   Bitmap* b = dc->bitmap;
-  if (b == nullptr || b->stock || b->pixels == nullptr) return FALSE;
+  if (b == nullptr || b->stock || b->pixels == nullptr) return nullptr;
   const long long dx = static_cast<long long>(x) + dc->origin.x;
   const long long dy = static_cast<long long>(y) + dc->origin.y;
-  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return FALSE;
+  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return nullptr;
   if (dc->has_clip &&
       (dx < dc->clip.left || dx >= dc->clip.right || dy < dc->clip.top || dy >= dc->clip.bottom)) {
-    return FALSE;
+    return nullptr;
   }
-  b->row(static_cast<int>(dy))[dx] = ColorToPixel(color & 0xFFFFFF);
+  return &b->row(static_cast<int>(dy))[dx];
+}
+
+BOOL SetPixelV(HDC dc, int x, int y, COLORREF color) {
+  std::uint32_t* p = PixelOf(dc, x, y);
+  if (p == nullptr) return FALSE;
+  *p = ColorToPixel(color & 0xFFFFFF);
   return TRUE;
 }
 
-// Read as SetPixelV writes, for the same programs.
 COLORREF GetPixel(HDC dc, int x, int y) {
-  if (dc == nullptr) return CLR_INVALID;
-  Bitmap* b = dc->bitmap;
-  if (b == nullptr || b->stock || b->bits_pixel != 32 || b->pixels == nullptr) return CLR_INVALID;
-  const long long dx = static_cast<long long>(x) + dc->origin.x;
-  const long long dy = static_cast<long long>(y) + dc->origin.y;
-  if (dx < 0 || dy < 0 || dx >= b->width || dy >= b->height) return CLR_INVALID;
-  if (dc->has_clip &&
-      (dx < dc->clip.left || dx >= dc->clip.right || dy < dc->clip.top || dy >= dc->clip.bottom)) {
-    return CLR_INVALID;
-  }
-  return PixelToColor(b->row(static_cast<int>(dy))[dx] & raster::kRgbMask);
+  if (dc != nullptr && dc->bitmap != nullptr && dc->bitmap->bits_pixel != 32) return CLR_INVALID;
+  const std::uint32_t* p = PixelOf(dc, x, y);
+  return p == nullptr ? CLR_INVALID : PixelToColor(*p & raster::kRgbMask);
 }
 
 // Left column and top row in, right column and bottom row out; a rectangle
