@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/raster/coverage.h"
 #include "platform/gdi/raster/ellipse.h"
 #include "platform/gdi/raster/thin_line.h"
+#include "platform/gdi/raster/thin_path.h"
 #include "tests/gdi/fixture.h"
 
 namespace gditest {
@@ -121,6 +123,70 @@ TEST(Line, StepLoopsPaintTheClosedFormPixels) {
         }
       }
     }
+  }
+}
+
+// The solid copy paints a segment run by run. Against the pixel-by-pixel
+// walk: every direction and length up to 40 steps from starts inside the
+// clip, beside it and beyond a corner (so that the first run is cut), on a
+// surface wider than its clip (stray stores show in the margin); then long
+// random segments reaching far off a larger surface.
+TEST(Line, SolidRunsPaintTheWalkedPixels) {
+  struct Surface {
+    int width, height;
+    raster::Box clip;
+    std::vector<std::uint32_t> pixels;
+    raster::Target target() {
+      raster::Target t;
+      t.base = pixels.data();
+      t.pitch = width;
+      t.width = width;
+      t.height = height;
+      t.clip = clip;
+      return t;
+    }
+  };
+  const raster::Ink ink{.fg = 0x123456};
+  const raster::DashPattern solid{};
+  // Paints a..b; each pixel the walk visits must hold the ink, and nothing
+  // else may change. Leaves the surface clear again.
+  auto check = [&](Surface& surface, raster::IPt a, raster::IPt b) {
+    const raster::Target t = surface.target();
+    raster::paint_thin_segment(t, a, b, ink, solid);
+    const raster::ThinLine line(a.x, a.y, b.x, b.y);
+    long long k0 = 0, k1 = 0;
+    if (line.clip(t.clip, &k0, &k1)) {
+      raster::walk_thin_line(line, k0, k1, [&](int x, int y, long long k) {
+        std::uint32_t& p = t.row(y)[x];
+        EXPECT_EQ(p, ink.fg) << "step " << k;
+        p = 0;
+      });
+    }
+    const bool clear = std::all_of(surface.pixels.begin(), surface.pixels.end(),
+                                   [](std::uint32_t p) { return p == 0; });
+    if (!clear) std::fill(surface.pixels.begin(), surface.pixels.end(), 0);
+    return clear;
+  };
+
+  Surface small{96, 96, raster::Box{4, 3, 91, 90}, std::vector<std::uint32_t>(96 * 96)};
+  for (raster::IPt a : {raster::IPt{47, 46}, raster::IPt{-5, 50}, raster::IPt{0, -9}}) {
+    for (long long dy = -40; dy <= 40; ++dy) {
+      for (long long dx = -40; dx <= 40; ++dx) {
+        const raster::IPt b{a.x + dx, a.y + dy};
+        ASSERT_TRUE(check(small, a, b))
+            << "from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
+        ASSERT_TRUE(check(small, b, a))
+            << "from " << b.x << "," << b.y << " to " << a.x << "," << a.y;
+      }
+    }
+  }
+
+  Surface large{1000, 1000, raster::Box{0, 0, 1000, 1000}, std::vector<std::uint32_t>(1000 * 1000)};
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<long long> far(-3000, 4000);
+  for (int i = 0; i < 200; ++i) {
+    const raster::IPt a{far(rng), far(rng)}, b{far(rng), far(rng)};
+    ASSERT_TRUE(check(large, a, b)) << "from " << a.x << "," << a.y << " to " << b.x << "," << b.y;
   }
 }
 

@@ -20,6 +20,28 @@ struct IPt {
 // Half the width of a one-pixel pen: the square cap of every dash.
 constexpr double kThinCap = 0.5;
 
+// `v` as a value the compiler cannot see through, so that arithmetic on a
+// mask stays arithmetic instead of becoming a branch.
+inline long long hide(long long v) {
+  asm("" : "+r"(v));
+  return v;
+}
+
+// v < 0 ? if_negative : otherwise, without a branch: one conditional move
+// where there is one.
+inline long long pick_by_sign(long long v, long long if_negative, long long otherwise) {
+#if defined(__x86_64__)
+  asm("testq %[v], %[v]\n\tcmovsq %[n], %[o]"
+      : [o] "+r"(otherwise)
+      : [v] "r"(v), [n] "r"(if_negative)
+      : "cc");
+  return otherwise;
+#else
+  const long long mask = hide(v >> 63);
+  return otherwise ^ ((otherwise ^ if_negative) & mask);
+#endif
+}
+
 // Steps k0..k1 of a clipped line in one solid colour, copied or
 // exclusive-ored, with a pixel pointer.
 template <bool kXor, bool kPrefetch>
@@ -69,6 +91,70 @@ inline void solid_walk_as(const Target& s, const ThinLine& line, long long k0, l
   }
 }
 
+// Steps k0..k1 of a flat clipped line in one solid colour, copied, run by
+// run: the pixels between two minor steps are a piece of one row, found once
+// and filled as a span instead of a remainder step per pixel. After the
+// first run every run is q or q + 1 pixels long (q = 2M / 2m rounded down):
+// the q pixels are filled by the same code path for every run, so its
+// branches predict, and the one further pixel goes either to its place or to
+// a scratch word, chosen without a branch. kRight: the line runs to larger x.
+template <bool kRight>
+inline void solid_flat_runs(const Target& s, const ThinLine& line, long long k0, long long k1,
+                            std::uint32_t c) {
+  const WalkStart start = walk_start(line, k0);
+  const long long x = line.x0 + line.major_step * k0;
+  const long long y = line.y0 + line.minor_step * start.off;
+  std::uint32_t* p = s.row(static_cast<int>(y)) + x;
+  constexpr std::ptrdiff_t major_delta = kRight ? 1 : -1;
+  const std::ptrdiff_t minor_delta = line.minor_step * s.pitch;
+  // len pixels from p on along the line.
+  auto run = [c](std::uint32_t* from, long long len) {
+    fill_pixels(kRight ? from : from - (len - 1), static_cast<int>(len), c);
+  };
+  long long n = k1 - k0 + 1;
+  if (line.minor == 0) {
+    run(p, n);
+    return;
+  }
+  const long long m2 = 2 * line.major, step = 2 * line.minor;
+  // The remainder less the threshold, as in the pixel walk: the minor step
+  // follows the first pixel at which it plus `step` turns non-negative. It
+  // is negative here, so the first run is ceil(-e / step) pixels long.
+  const long long e = start.r - start.threshold;
+  const long long first = (-e - 1) / step + 1;
+  if (n <= first) {
+    run(p, n);
+    return;
+  }
+  run(p, first);
+  p += first * major_delta + minor_delta;
+  n -= first;
+  // f: the remainder after a minor step, plus 2M, in [0, step). The next
+  // run is q pixels when f >= 2M - q * step, else q + 1, and f moves on by
+  // q * step - 2M (plus step for the longer run).
+  const long long q = m2 / step, short_by = m2 - q * step, long_by = step - short_by;
+  long long f = e + first * step;
+  const std::ptrdiff_t q_delta = q * major_delta;
+  // Which run comes next follows no pattern a predictor learns, so the
+  // choice is made by a mask: all ones for the longer run.
+  std::uint32_t scratch = 0;
+  const std::uintptr_t spare = reinterpret_cast<std::uintptr_t>(&scratch);
+  while (n > q) {  // the longer run fits
+    const long long shorter = f - short_by;
+    const long long mask = hide(shorter >> 63);
+    f = pick_by_sign(shorter, f + long_by, shorter);
+    run(p, q);
+    std::uint32_t* const last = p + q_delta;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(last);
+    *reinterpret_cast<std::uint32_t*>(spare ^ ((at ^ spare) & static_cast<std::uintptr_t>(mask))) =
+        c;
+    p = last + (major_delta & mask) + minor_delta;
+    n -= q - mask;
+  }
+  // Fewer pixels than the shorter run are left: all in the run at p.
+  if (n > 0) run(p, n);
+}
+
 // Surfaces larger than this miss the cache on every new row.
 constexpr std::ptrdiff_t kCachedSurface = 4 << 20;
 
@@ -77,8 +163,14 @@ inline void solid_walk(const Target& s, const ThinLine& line, long long k0, long
                        std::uint32_t c) {
   if (s.pitch * s.height * 4 > kCachedSurface) {
     solid_walk_as<kXor, true>(s, line, k0, k1, c);
-  } else {
+  } else if (kXor || line.steep || 3 * line.minor > line.major) {
+    // Steep lines store to a new row at every pixel whatever the walk, and
+    // runs shorter than three pixels gain nothing from being found as runs.
     solid_walk_as<kXor, false>(s, line, k0, k1, c);
+  } else if (line.major_step > 0) {
+    solid_flat_runs<true>(s, line, k0, k1, c);
+  } else {
+    solid_flat_runs<false>(s, line, k0, k1, c);
   }
 }
 
