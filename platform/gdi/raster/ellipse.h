@@ -184,17 +184,73 @@ inline Run DiscreteEllipse::row(long long y, long long* hw_io) const {
   return make_run(cx_ - hw, cx_ + hw + odd_a_);
 }
 
+// The half widths of the rows from the top one (v = -b') down to the middle
+// one (v = 0), exactly as half_width_exact gives them, each from the one
+// above by additions only: both sides of 4 u^2 Q <= P (Q - 4 v^2) move by
+// second differences, and u never shrinks on the way down. For a' and b'
+// below 2^13, where the products fit in 64 bits.
+class HalfWidthSteps {
+ public:
+  static constexpr long long kLimit = 1 << 13;
+  HalfWidthSteps(long long ha, long long hb) : ha_(ha) {
+    const long long p = (2 * ha + 1) * (2 * ha + 1), q = (2 * hb + 1) * (2 * hb + 1);
+    lhs_ = 4 * q;  // at u + 1 = 1
+    dlhs_ = 12 * q;
+    ddlhs_ = 8 * q;
+    rhs_ = p * (q - 4 * hb * hb);
+    drhs_ = 4 * p * (2 * hb - 1);
+    ddrhs_ = -8 * p;
+  }
+  // The half width of the current row.
+  long long width() {
+    // Along the steep sides u grows by at most one a row, in no pattern a
+    // predictor learns: that step is taken by a mask, and the loop is left
+    // for the flat top where it grows by more.
+    const long long grow = -static_cast<long long>((lhs_ <= rhs_) & (u_ < ha_));
+    u_ -= grow;
+    lhs_ += dlhs_ & grow;
+    dlhs_ += ddlhs_ & grow;
+    while (u_ < ha_ && lhs_ <= rhs_) {
+      ++u_;
+      lhs_ += dlhs_;
+      dlhs_ += ddlhs_;
+    }
+    return u_;
+  }
+  // On to the next row down (v + 1, up to 0).
+  void next() {
+    rhs_ += drhs_;
+    drhs_ += ddrhs_;
+  }
+
+ private:
+  long long ha_;
+  long long u_ = 0;
+  long long lhs_, dlhs_, ddlhs_;  // 4 (u + 1)^2 Q and its differences in u
+  long long rhs_, drhs_, ddrhs_;  // P (Q - 4 v^2) and its differences in v
+};
+
 // Row t + b - y is row y, and its neighbours are those of row y the other
 // way up, which the outline does not tell apart.
 template <typename Visit>
 void DiscreteEllipse::for_each_row(Visit&& visit) const {
+  const bool stepped = ha_ < HalfWidthSteps::kLimit && hb_ < HalfWidthSteps::kLimit;
+  HalfWidthSteps steps(stepped ? ha_ : 0, stepped ? hb_ : 0);
   long long hw = -1;
   Run up;
-  Run c = row(t_, &hw);
+  const long long w0 = stepped ? steps.width() : 0;
+  Run c = stepped ? make_run(cx_ - w0, cx_ + w0 + odd_a_) : row(t_, &hw);
   for (long long y = t_;; ++y) {
     const long long mirror = t_ + b_ - y;
     if (mirror < y) break;
-    const Run down = row(y + 1, &hw);
+    Run down;
+    if (stepped && y < cy_) {
+      steps.next();
+      const long long w = steps.width();
+      down = make_run(cx_ - w, cx_ + w + odd_a_);
+    } else {
+      down = row(y + 1, &hw);
+    }
     const OutlineRow o = outline_of(up, c, down);
     visit(y, c, o);
     if (mirror != y) visit(mirror, c, o);

@@ -25,14 +25,20 @@ class DirectSink {
     span(y, x0, x1, *brush_);
   }
   // A pen span known to lie inside the clip. The runs of an outline are
-  // mostly a pixel or two: a solid copy stores them in place.
+  // mostly a single pixel (along its steep parts every run is): a solid
+  // copy stores that in place, and fills the longer ones.
   __attribute__((always_inline)) void pen_span_inside(int y, int x0, int x1) {
     if (pen_->patterned || pen_->rop2 != R2_COPYPEN) {
       paint_span(s_, y, x0, x1, *pen_);
       return;
     }
-    std::uint32_t* row = s_.row(y);
-    for (int x = x0; x < x1; ++x) row[x] = pen_->fg;
+    const std::uint32_t c = pen_->fg;
+    std::uint32_t* p = s_.row(y) + x0;
+    if (x1 - x0 == 1) {
+      *p = c;
+    } else {
+      fill_pixels(p, x1 - x0, c);
+    }
   }
   void prefetch(long long x, long long y) const { s_.prefetch(x, y); }
   // A solid one-pixel segment's clipped steps with the pixel-pointer walk,
