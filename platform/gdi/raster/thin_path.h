@@ -68,9 +68,10 @@ inline void solid_walk_as(const Target& s, const ThinLine& line, long long k0, l
        (line.major > 0 ? (kAhead * line.minor + line.major / 2) / line.major : 0) * minor_delta);
   // The remainder less the threshold: the minor step is due when it turns
   // non-negative. Both next values are formed from it at once and one is
-  // chosen without a branch (for most slopes the step pattern defeats
-  // prediction), so the chain from one step to the next is an add and a
-  // select, and the pointer moves by one add.
+  // selected, so the chain from one step to the next is an add and a select,
+  // and the pointer moves by one add. The compiler makes the select a
+  // branch; a forced conditional move measured slower here (the stores, a
+  // new row at every pixel of a steep line, bound the loop, not the chain).
   long long e = r - threshold;
   const long long stepped = step - m2;
   const std::ptrdiff_t diagonal = major_delta + minor_delta;
