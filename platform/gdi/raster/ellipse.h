@@ -203,13 +203,6 @@ class HalfWidthSteps {
   }
   // The half width of the current row.
   long long width() {
-    // Along the steep sides u grows by at most one a row, in no pattern a
-    // predictor learns: that step is taken by a mask, and the loop is left
-    // for the flat top where it grows by more.
-    const long long grow = -static_cast<long long>((lhs_ <= rhs_) & (u_ < ha_));
-    u_ -= grow;
-    lhs_ += dlhs_ & grow;
-    dlhs_ += ddlhs_ & grow;
     while (u_ < ha_ && lhs_ <= rhs_) {
       ++u_;
       lhs_ += dlhs_;
