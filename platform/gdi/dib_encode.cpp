@@ -164,9 +164,16 @@ std::uint32_t pack_masked(const dib::Mask* m, std::uint32_t p) {
 // who reads the DIB next.
 constexpr int kAhead = 512;
 
+// The pixel fetched ahead of pixel x.
+inline const std::uint32_t* fetch_ahead(const std::uint32_t* s, int w, const std::uint32_t* next,
+                                        int x) {
+  return x + kAhead < w ? s + x + kAhead : next != nullptr ? next + (x + kAhead - w) : nullptr;
+}
+
+// From pixel x of the row; the pixels done.
 __attribute__((target("ssse3,sse4.1"))) int pack24_sse41(const std::uint32_t* s, int w,
-                                                         const std::uint32_t* next,
-                                                         std::uint8_t* d) {
+                                                         const std::uint32_t* next, int x,
+                                                         std::uint8_t* row) {
   // Bytes 0-11 of the 48: pixels 0-3.
   const __m128i first = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   // Bytes 16-23 (in 0-7) and 12-15 (in 12-15): pixels 4-7.
@@ -175,11 +182,9 @@ __attribute__((target("ssse3,sse4.1"))) int pack24_sse41(const std::uint32_t* s,
   const __m128i third = _mm_setr_epi8(10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9);
   // Bytes 36-47 (in 4-15): pixels 12-15.
   const __m128i fourth = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
-  int x = 0;
+  std::uint8_t* d = row + 3 * static_cast<std::size_t>(x);
   for (; x + 16 <= w; x += 16, d += 48) {
-    const std::uint32_t* ahead = x + kAhead < w    ? s + x + kAhead
-                                 : next != nullptr ? next + (x + kAhead - w)
-                                                   : nullptr;
+    const std::uint32_t* ahead = fetch_ahead(s, w, next, x);
     if (ahead != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
     const __m128i* in = reinterpret_cast<const __m128i*>(s + x);
     const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), first);
@@ -193,6 +198,44 @@ __attribute__((target("ssse3,sse4.1"))) int pack24_sse41(const std::uint32_t* s,
   }
   return x;
 }
+
+// Sixty-four pixels at a time where AVX-512 has byte permutes across two
+// registers: each 64-byte word out takes its bytes from two of the four
+// words in, by one permute. The pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int pack24_vbmi(const std::uint32_t* s,
+                                                                       int w,
+                                                                       const std::uint32_t* next,
+                                                                       std::uint8_t* d) {
+  // Byte j of word k out is byte 4p + c of the 256 in, p = (64k + j) / 3
+  // and c = (64k + j) % 3: byte (4p + c) % 64 of word k or (bit 6) k + 1.
+  alignas(64) std::uint8_t pick[3][64];
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 64; ++j) {
+      const int q = 64 * k + j, from = 4 * (q / 3) + q % 3;
+      pick[k][j] = static_cast<std::uint8_t>((from % 64) | (from / 64 - k) << 6);
+    }
+  }
+  const __m512i pick0 = _mm512_load_si512(pick[0]);
+  const __m512i pick1 = _mm512_load_si512(pick[1]);
+  const __m512i pick2 = _mm512_load_si512(pick[2]);
+  int x = 0;
+  for (; x + 64 <= w; x += 64, d += 192) {
+    const std::uint32_t* ahead = fetch_ahead(s, w, next, x);
+    if (ahead != nullptr) {
+      for (int line = 0; line < 4; ++line) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead) + 64 * line, _MM_HINT_T0);
+      }
+    }
+    const __m512i a = _mm512_loadu_si512(s + x);
+    const __m512i b = _mm512_loadu_si512(s + x + 16);
+    const __m512i c = _mm512_loadu_si512(s + x + 32);
+    const __m512i e = _mm512_loadu_si512(s + x + 48);
+    _mm512_storeu_si512(d, _mm512_permutex2var_epi8(a, pick0, b));
+    _mm512_storeu_si512(d + 64, _mm512_permutex2var_epi8(b, pick1, c));
+    _mm512_storeu_si512(d + 128, _mm512_permutex2var_epi8(c, pick2, e));
+  }
+  return x;
+}
 #endif
 
 // 32-bit pixels (blue, green, red, 0 in memory) to 24-bit ones, four at a
@@ -201,11 +244,12 @@ __attribute__((target("ssse3,sse4.1"))) int pack24_sse41(const std::uint32_t* s,
 void pack24(const std::uint32_t* s, int w, const std::uint32_t* next, std::uint8_t* d) {
   int x = 0;
 #if defined(__x86_64__)
+  static const bool vbmi =
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
   static const bool sse41 = __builtin_cpu_supports("sse4.1");
-  if (sse41) {
-    x = pack24_sse41(s, w, next, d);
-    d += 3 * static_cast<std::size_t>(x);
-  }
+  if (vbmi) x = pack24_vbmi(s, w, next, d);
+  if (sse41) x = pack24_sse41(s, w, next, x, d);
+  d += 3 * static_cast<std::size_t>(x);
 #endif
   for (; x + 4 <= w; x += 4, d += 12) {
     const std::uint32_t p0 = s[x], p1 = s[x + 1], p2 = s[x + 2], p3 = s[x + 3];
