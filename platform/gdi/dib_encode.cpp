@@ -158,16 +158,18 @@ std::uint32_t pack_masked(const dib::Mask* m, std::uint32_t p) {
 // kAhead pixels ahead, and near the end of the row, the start of `next`
 // (the row read after this one: for a bottom-up DIB the bitmap row above,
 // which lies before this one in memory, where the hardware's own fetching
-// ahead does not go). The output
-// goes out with ordinary stores: stores that bypass the cache were slower
-// here even for a large DIB, and leave nothing in the cache for the caller
-// who reads the DIB next.
+// ahead does not go). The output goes out with ordinary stores: stores
+// that bypass the cache were slower here even for a large DIB, and leave
+// nothing in the cache for the caller who reads the DIB next.
 constexpr int kAhead = 512;
 
-// The pixel fetched ahead of pixel x.
-inline const std::uint32_t* fetch_ahead(const std::uint32_t* s, int w, const std::uint32_t* next,
-                                        int x) {
-  return x + kAhead < w ? s + x + kAhead : next != nullptr ? next + (x + kAhead - w) : nullptr;
+// Asks for the pixel kAhead after pixel x, if the rows have it.
+inline void fetch_ahead(const std::uint32_t* s, int w, const std::uint32_t* next, int x) {
+  const std::int64_t at = std::int64_t{x} + kAhead;
+  const std::uint32_t* p = at < w                          ? s + at
+                           : next != nullptr && at - w < w ? next + (at - w)
+                                                           : nullptr;
+  if (p != nullptr) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
 // From pixel x of the row; the pixels done.
@@ -184,8 +186,7 @@ __attribute__((target("ssse3,sse4.1"))) int pack24_sse41(const std::uint32_t* s,
   const __m128i fourth = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
   std::uint8_t* d = row + 3 * static_cast<std::size_t>(x);
   for (; x + 16 <= w; x += 16, d += 48) {
-    const std::uint32_t* ahead = fetch_ahead(s, w, next, x);
-    if (ahead != nullptr) _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
+    fetch_ahead(s, w, next, x);
     const __m128i* in = reinterpret_cast<const __m128i*>(s + x);
     const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), first);
     const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), second);
@@ -220,12 +221,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int pack24_vbmi(const std
   const __m512i pick2 = _mm512_load_si512(pick[2]);
   int x = 0;
   for (; x + 64 <= w; x += 64, d += 192) {
-    const std::uint32_t* ahead = fetch_ahead(s, w, next, x);
-    if (ahead != nullptr) {
-      for (int line = 0; line < 4; ++line) {
-        _mm_prefetch(reinterpret_cast<const char*>(ahead) + 64 * line, _MM_HINT_T0);
-      }
-    }
+    for (int line = 0; line < 4; ++line) fetch_ahead(s, w, next, x + 16 * line);
     const __m512i a = _mm512_loadu_si512(s + x);
     const __m512i b = _mm512_loadu_si512(s + x + 16);
     const __m512i c = _mm512_loadu_si512(s + x + 32);
