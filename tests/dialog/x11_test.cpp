@@ -169,27 +169,6 @@ class DesktopDialog : public testing::Test {
     };
     return w != 0 && x11test::Eventually(has_focus, 10000) ? w : 0;
   }
-  // Binds `keysym` to a spare key code of the server, so that xdotool types
-  // it without changing the keyboard mapping under a client that reads it.
-  // Before the dialog opens: its connection then reads the mapping afresh.
-  static bool KeepInKeymap(KeySym keysym) {
-    x11test::Observer look(x11test::ProcessServer().display());
-    Display* dpy = look.dpy();
-    int low = 0, high = 0, per = 0;
-    XDisplayKeycodes(dpy, &low, &high);
-    KeySym* map = XGetKeyboardMapping(dpy, low, high - low + 1, &per);
-    int spare = 0;
-    for (int code = high; code >= low && spare == 0; --code) {
-      bool empty = true;
-      for (int i = 0; i < per; ++i) empty = empty && map[(code - low) * per + i] == NoSymbol;
-      if (empty) spare = code;
-    }
-    XFree(map);
-    if (spare == 0) return false;
-    XChangeKeyboardMapping(dpy, spare, 1, &keysym, 1);
-    XSync(dpy, False);
-    return true;
-  }
   static void TypeText(const std::string& text) { x11test::Xdo({"type", "--delay", "20", text}); }
 
   static std::string saved_path_;
@@ -231,7 +210,7 @@ class Zenity : public DesktopDialog {
 };
 
 TEST_F(Zenity, SaveReturnsTheTypedPathAndTheWindowPaintsMeanwhile) {
-  ASSERT_TRUE(KeepInKeymap(XK_eacute)) << "no spare key code";  // typed, never remapped
+  ASSERT_TRUE(x11test::KeepInKeymap(XK_eacute)) << "no spare key code";  // typed, never remapped
   dialogtest::ThreadWindow window;
   ASSERT_TRUE(window.paints(0x0000FF));
   auto answer = window.ask(SaveBitmap());
@@ -287,7 +266,7 @@ TEST_F(Zenity, ThePrintListComesWithThePreselectedPrinter) {
 // Waits only for signs: the dialog holding the focus, é on a key of its own.
 TEST_F(DesktopDialog, OwnFileDialogWhenNoProgramIsInstalled) {
   NarrowPath();
-  ASSERT_TRUE(KeepInKeymap(XK_eacute)) << "no spare key code";
+  ASSERT_TRUE(x11test::KeepInKeymap(XK_eacute)) << "no spare key code";
   dialogtest::ThreadWindow window;
   auto answer = window.ask(SaveBitmap());
   ASSERT_NE(Focused("Save As"), 0u) << "no dialog of our own";

@@ -467,6 +467,25 @@ Window Observer::cover(int x, int y, int width, int height) {
   return w;
 }
 
+bool KeepInKeymap(KeySym keysym) {
+  Observer look(ProcessServer().display());
+  Display* dpy = look.dpy();
+  int low = 0, high = 0, per = 0;
+  XDisplayKeycodes(dpy, &low, &high);
+  KeySym* map = XGetKeyboardMapping(dpy, static_cast<KeyCode>(low), high - low + 1, &per);
+  int spare = 0;
+  for (int code = high; code >= low && spare == 0; --code) {
+    bool empty = true;
+    for (int i = 0; i < per; ++i) empty = empty && map[(code - low) * per + i] == NoSymbol;
+    if (empty) spare = code;
+  }
+  XFree(map);
+  if (spare == 0) return false;
+  XChangeKeyboardMapping(dpy, spare, 1, &keysym, 1);
+  XSync(dpy, False);
+  return true;
+}
+
 int Xdo(const std::vector<std::string>& args, std::string* out) {
   std::vector<std::string> argv{"xdotool"};
   argv.insert(argv.end(), args.begin(), args.end());

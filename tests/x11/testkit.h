@@ -116,6 +116,12 @@ class Observer {
 template <typename F>
 bool Eventually(F check, int timeout_ms = kLongWaitMs);
 
+// Binds `keysym` to a spare key code of the test server, so that xdotool
+// types it without changing the keyboard mapping under a client that reads
+// it (a client can only look a key code up in the mapping of the moment it
+// reads the event). Call before the window opens. False without a spare code.
+bool KeepInKeymap(KeySym keysym);
+
 // xdotool with DISPLAY already set; returns its exit status.
 int Xdo(const std::vector<std::string>& args, std::string* out = nullptr);
 

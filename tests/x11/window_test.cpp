@@ -4,6 +4,7 @@
 // reaching getch, and the mouse recorded and read through the mouse
 // functions. Each test process starts its own server.
 // Depends on the library, its testing header and the test kit.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +188,11 @@ std::vector<int> ReadKeysUntilZ() {
 }
 
 TEST(X11Keyboard, TypedKeysReachGetch) {
+  // Keys the server's keyboard lacks are bound beforehand: otherwise xdotool
+  // binds each to a spare code in turn, and a window reading its events late
+  // sees the code of one mean the next.
+  ASSERT_TRUE(KeepInKeymap(XK_eacute));
+  ASSERT_TRUE(KeepInKeymap(XK_EuroSign));
   int n = initwindow(200, 100, "Keys test", 500, 50);
   ASSERT_GE(n, 0);
   Observer o(ProcessServer().display());

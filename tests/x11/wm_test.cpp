@@ -28,10 +28,13 @@ TEST(X11WithWindowManager, MetricsFollowTheFrameAndTheClientAreaIsExact) {
   Window w = o.find("WM place test");
   ASSERT_NE(w, 0u);
   std::vector<long> extents;  // left, right, top, bottom
-  ASSERT_TRUE(Eventually([&] {
+  // The window manager may set the property more than once while it
+  // decorates the window (zeros first); wait for the frame it settles on.
+  Eventually([&] {
     extents = o.cardinals(w, "_NET_FRAME_EXTENTS");
-    return extents.size() == 4;
-  }));
+    return extents.size() == 4 && extents[0] == fx && extents[3] == fy && extents[2] == cap + fy;
+  });
+  ASSERT_EQ(extents.size(), 4u);
   EXPECT_EQ(fx, extents[0]);
   EXPECT_EQ(fy, extents[3]);
   EXPECT_EQ(cap + fy, extents[2]);
