@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -75,14 +76,18 @@ bool AskFrameExtents(Connection& c, long extents[4]) {
   req.xclient.message_type = c.atoms.net_request_frame_extents;
   req.xclient.format = 32;
 
-  bool got = false;
   // A window manager that lists the request answers it, as soon as it is
   // given time on a loaded machine; one still starting up drops it, so it is
   // asked again now and then. Only one that never answers leaves the
-  // fallback to serve.
+  // fallback to serve. openbox, busy, now and then answers as if it had not
+  // read the window's hints (no frame at all, or a resizable one's), so an
+  // answer counts once the next one agrees with it; after the deadline the
+  // last answer stands.
+  bool got = false, settled = false;
+  long last[4] = {};
   const std::int64_t deadline = MonotonicMs() + 5000;
   std::int64_t ask_at = 0;
-  while (!got && !c.dead && MonotonicMs() < deadline) {
+  while (!settled && !c.dead && MonotonicMs() < deadline) {
     if (MonotonicMs() >= ask_at) {
       XSendEvent(c.dpy, c.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &req);
       XFlush(c.dpy);
@@ -90,7 +95,8 @@ bool AskFrameExtents(Connection& c, long extents[4]) {
     }
     XEvent ev;
     if (XCheckTypedWindowEvent(c.dpy, w, PropertyNotify, &ev)) {
-      if (ev.xproperty.atom != c.atoms.net_frame_extents) continue;
+      if (ev.xproperty.atom != c.atoms.net_frame_extents || ev.xproperty.state != PropertyNewValue)
+        continue;
       Atom type;
       int format;
       unsigned long n, after;
@@ -99,14 +105,17 @@ bool AskFrameExtents(Connection& c, long extents[4]) {
                              &format, &n, &after, &data) == Success &&
           data && format == 32 && n == 4) {
         const long* v = reinterpret_cast<const long*>(data);
-        for (int i = 0; i < 4; ++i) extents[i] = v[i];
+        settled = got && std::equal(v, v + 4, last);
+        std::copy(v, v + 4, last);
         got = true;
+        ask_at = 0;  // at once: the next answer confirms this one
       }
       if (data) XFree(data);
       continue;
     }
     ::usleep(2000);
   }
+  if (got) std::copy(last, last + 4, extents);
   XDestroyWindow(c.dpy, w);
   XSync(c.dpy, False);
   return got;
