@@ -145,65 +145,107 @@ std::uint32_t pack_masked(const dib::Mask* m, std::uint32_t p) {
   return v;
 }
 
-// Output larger than this goes to memory with stores that bypass the
-// cache: a large DIB is not read back soon, and the cache lines an ordinary
-// store would first fetch cost as much as the stores themselves. Smaller
-// output stays in the cache for whoever reads it next.
-constexpr std::uint64_t kStreamBytes = std::uint64_t{4} << 20;
-
 #if defined(__x86_64__)
-// Sixteen pixels at a time: each group of four loses its unused bytes in one
-// shuffle, and the four 12-byte results go out as three 16-byte stores (the
-// plain loop's many small stores are what limits a large picture). SSSE3 is
-// checked for at run time. Stores that bypass the cache must be aligned to
-// 16 bytes: with `kStream`, the pixels before the first such address go one
-// at a time (at most 15, as 3 and 16 share no factor).
-template <bool kStream>
-__attribute__((target("ssse3"))) int pack24_ssse3(const std::uint32_t* s, int w, std::uint8_t* d) {
-  const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  int x = 0;
-  if (kStream) {
-    for (; x < w && (reinterpret_cast<std::uintptr_t>(d) & 15) != 0; ++x, d += 3) {
-      d[0] = static_cast<std::uint8_t>(s[x]);
-      d[1] = static_cast<std::uint8_t>(s[x] >> 8);
-      d[2] = static_cast<std::uint8_t>(s[x] >> 16);
+// Sixteen pixels at a time, 48 bytes out as three 16-byte stores (the plain
+// loop's many small stores are what limits a large picture). Each group of
+// four pixels loses its unused bytes in one shuffle that also puts the
+// twelve left where they fall in the 16-byte words out, so that each word
+// out is a blend of two shuffled groups: four shuffles and three blends for
+// sixteen pixels, where shifting packed groups into place took nine
+// shuffles on the same units. SSE4.1 is checked for at run time.
+//
+// The loop waits on its loads, not on its work: the source is fetched
+// kAhead pixels ahead, and near the end of the row, the start of `next`
+// (the row read after this one: for a bottom-up DIB the bitmap row above,
+// which lies before this one in memory, where the hardware's own fetching
+// ahead does not go). The output goes out with ordinary stores: stores
+// that bypass the cache were slower here even for a large DIB, and leave
+// nothing in the cache for the caller who reads the DIB next.
+constexpr int kAhead = 512;
+
+// Asks for the pixel kAhead after pixel x, if the rows have it.
+inline void fetch_ahead(const std::uint32_t* s, int w, const std::uint32_t* next, int x) {
+  const std::int64_t at = std::int64_t{x} + kAhead;
+  const std::uint32_t* p = at < w                          ? s + at
+                           : next != nullptr && at - w < w ? next + (at - w)
+                                                           : nullptr;
+  if (p != nullptr) _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
+}
+
+// From pixel x of the row; the pixels done.
+__attribute__((target("ssse3,sse4.1"))) int pack24_sse41(const std::uint32_t* s, int w,
+                                                         const std::uint32_t* next, int x,
+                                                         std::uint8_t* row) {
+  // Bytes 0-11 of the 48: pixels 0-3.
+  const __m128i first = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  // Bytes 16-23 (in 0-7) and 12-15 (in 12-15): pixels 4-7.
+  const __m128i second = _mm_setr_epi8(5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4);
+  // Bytes 32-35 (in 0-3) and 24-31 (in 8-15): pixels 8-11.
+  const __m128i third = _mm_setr_epi8(10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9);
+  // Bytes 36-47 (in 4-15): pixels 12-15.
+  const __m128i fourth = _mm_setr_epi8(-1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14);
+  std::uint8_t* d = row + 3 * static_cast<std::size_t>(x);
+  for (; x + 16 <= w; x += 16, d += 48) {
+    fetch_ahead(s, w, next, x);
+    const __m128i* in = reinterpret_cast<const __m128i*>(s + x);
+    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), first);
+    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), second);
+    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), third);
+    const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), fourth);
+    __m128i* out = reinterpret_cast<__m128i*>(d);
+    _mm_storeu_si128(out, _mm_blend_epi16(a, b, 0xC0));      // 16-bit lanes 6-7 from b
+    _mm_storeu_si128(out + 1, _mm_blend_epi16(b, c, 0xF0));  // lanes 4-7 from c
+    _mm_storeu_si128(out + 2, _mm_blend_epi16(c, e, 0xFC));  // lanes 2-7 from e
+  }
+  return x;
+}
+
+// Sixty-four pixels at a time where AVX-512 has byte permutes across two
+// registers: each 64-byte word out takes its bytes from two of the four
+// words in, by one permute. The pixels done.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int pack24_vbmi(const std::uint32_t* s,
+                                                                       int w,
+                                                                       const std::uint32_t* next,
+                                                                       std::uint8_t* d) {
+  // Byte j of word k out is byte 4p + c of the 256 in, p = (64k + j) / 3
+  // and c = (64k + j) % 3: byte (4p + c) % 64 of word k or (bit 6) k + 1.
+  alignas(64) std::uint8_t pick[3][64];
+  for (int k = 0; k < 3; ++k) {
+    for (int j = 0; j < 64; ++j) {
+      const int q = 64 * k + j, from = 4 * (q / 3) + q % 3;
+      pick[k][j] = static_cast<std::uint8_t>((from % 64) | (from / 64 - k) << 6);
     }
   }
-  for (; x + 16 <= w; x += 16, d += 48) {
-    const __m128i* in = reinterpret_cast<const __m128i*>(s + x);
-    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(in), drop);
-    const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), drop);
-    const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), drop);
-    const __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), drop);
-    __m128i* out = reinterpret_cast<__m128i*>(d);
-    const __m128i o0 = _mm_or_si128(a, _mm_slli_si128(b, 12));
-    const __m128i o1 = _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8));
-    const __m128i o2 = _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4));
-    if (kStream) {
-      _mm_stream_si128(out, o0);
-      _mm_stream_si128(out + 1, o1);
-      _mm_stream_si128(out + 2, o2);
-    } else {
-      _mm_storeu_si128(out, o0);
-      _mm_storeu_si128(out + 1, o1);
-      _mm_storeu_si128(out + 2, o2);
-    }
+  const __m512i pick0 = _mm512_load_si512(pick[0]);
+  const __m512i pick1 = _mm512_load_si512(pick[1]);
+  const __m512i pick2 = _mm512_load_si512(pick[2]);
+  int x = 0;
+  for (; x + 64 <= w; x += 64, d += 192) {
+    for (int line = 0; line < 4; ++line) fetch_ahead(s, w, next, x + 16 * line);
+    const __m512i a = _mm512_loadu_si512(s + x);
+    const __m512i b = _mm512_loadu_si512(s + x + 16);
+    const __m512i c = _mm512_loadu_si512(s + x + 32);
+    const __m512i e = _mm512_loadu_si512(s + x + 48);
+    _mm512_storeu_si512(d, _mm512_permutex2var_epi8(a, pick0, b));
+    _mm512_storeu_si512(d + 64, _mm512_permutex2var_epi8(b, pick1, c));
+    _mm512_storeu_si512(d + 128, _mm512_permutex2var_epi8(c, pick2, e));
   }
   return x;
 }
 #endif
 
 // 32-bit pixels (blue, green, red, 0 in memory) to 24-bit ones, four at a
-// time as three little-endian words. With `stream`, the caller ends the
-// picture with stream_done().
-void pack24(const std::uint32_t* s, int w, std::uint8_t* d, bool stream) {
+// time as three little-endian words. `next` is the source row packed after
+// this one, or null.
+void pack24(const std::uint32_t* s, int w, const std::uint32_t* next, std::uint8_t* d) {
   int x = 0;
 #if defined(__x86_64__)
-  static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) {
-    x = stream ? pack24_ssse3<true>(s, w, d) : pack24_ssse3<false>(s, w, d);
-    d += 3 * static_cast<std::size_t>(x);
-  }
+  static const bool vbmi =
+      __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  static const bool sse41 = __builtin_cpu_supports("sse4.1");
+  if (vbmi) x = pack24_vbmi(s, w, next, d);
+  if (sse41) x = pack24_sse41(s, w, next, x, d);
+  d += 3 * static_cast<std::size_t>(x);
 #endif
   for (; x + 4 <= w; x += 4, d += 12) {
     const std::uint32_t p0 = s[x], p1 = s[x + 1], p2 = s[x + 2], p3 = s[x + 3];
@@ -218,17 +260,10 @@ void pack24(const std::uint32_t* s, int w, std::uint8_t* d, bool stream) {
   }
 }
 
-// Stores that bypass the cache are ordered before whatever follows.
-void stream_done() {
-#if defined(__x86_64__)
-  _mm_sfence();
-#endif
-}
-
-void write_row(const Request& r, const std::uint32_t* s, int w, const std::uint8_t* indexes,
-               std::uint8_t* d, std::size_t stride, bool stream) {
+void write_row(const Request& r, const std::uint32_t* s, const std::uint32_t* next, int w,
+               const std::uint8_t* indexes, std::uint8_t* d, std::size_t stride) {
   if (r.bits == 24) {
-    pack24(s, w, d, stream);
+    pack24(s, w, next, d);
     std::memset(d + 3 * static_cast<std::size_t>(w), 0, stride - 3 * static_cast<std::size_t>(w));
     return;
   }
@@ -355,13 +390,13 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     h.biSizeImage = static_cast<DWORD>(size);
     if (bits != nullptr) {
       auto* out = static_cast<std::uint8_t*>(bits);
-      const bool stream = stride * static_cast<std::uint64_t>(rows) >= kStreamBytes;
       for (std::uint64_t k = first; k < last; ++k) {
         const std::uint32_t* s = source_row(bitmap, row_of(k), scratch.data());
+        const std::uint32_t* next =
+            bitmap->bits_pixel == 32 && k + 1 < last ? bitmap->row(row_of(k + 1)) : nullptr;
         if (r.indexed()) quantise(s);
-        write_row(r, s, w, indexes.data(), out + (k - first) * stride, stride, stream);
+        write_row(r, s, next, w, indexes.data(), out + (k - first) * stride, stride);
       }
-      if (stream) stream_done();
     }
   }
   h.biClrUsed =

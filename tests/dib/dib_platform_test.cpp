@@ -1,8 +1,9 @@
 // The drawing layer's DIB services beneath the public routines: the
 // nearest-colour lookup against a plain search, GetDIBits' header-only and
-// banded calls and its bound on coded data, 16 and 32-bit formats, drawing
-// DIBs with raster operations and bands, palettes, device capabilities and
-// the bytes reader, and the one decoder of DIB pixels with its options.
+// banded calls, 24-bit rows of every width, its bound on coded data, 16 and
+// 32-bit formats, drawing DIBs with raster operations and bands, palettes,
+// device capabilities and the bytes reader, and the one decoder of DIB
+// pixels with its options.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,6 +112,41 @@ TEST(DibPlatform, GetDibitsCompletesHeadersAndReadsBands) {
   Info other = request(8, 5, 24, BI_RGB);
   EXPECT_EQ(GetDIBits(dc, b, 0, 5, rows.data(), as_info(other), DIB_RGB_COLORS), 0);
   DeleteObject(b);
+  DeleteDC(dc);
+}
+
+// 24-bit rows are packed sixteen pixels at a time, the rest one by one, and
+// read ahead into the next row: every width around those steps, both row
+// orders, each pixel's three bytes in place and the row's padding zero.
+TEST(DibPlatform, TwentyFourBitRowsOfEveryWidthAroundThePackingSteps) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  std::mt19937 random(24);
+  for (int w : {1, 3, 4, 15, 16, 17, 31, 32, 33, 47, 529, 1030}) {
+    const int h = 3;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * h);
+    for (std::uint32_t& p : pixels) p = random() & 0xFFFFFF;
+    HBITMAP b = bitmap_of(w, h, [&](int x, int y) { return pixels[y * w + x]; });
+    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    for (int sign : {1, -1}) {
+      SCOPED_TRACE(::testing::Message() << "width " << w << (sign < 0 ? ", top-down" : ""));
+      Info info = request(w, sign * h, 24, BI_RGB);
+      std::vector<std::uint8_t> rows(stride * h, 0xEE);
+      ASSERT_EQ(GetDIBits(dc, b, 0, h, rows.data(), as_info(info), DIB_RGB_COLORS), h);
+      for (int k = 0; k < h; ++k) {
+        const int y = sign < 0 ? k : h - 1 - k;
+        const std::uint8_t* row = rows.data() + k * stride;
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t p = pixels[y * w + x];
+          const std::uint32_t got = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+          ASSERT_EQ(got, p) << "pixel " << x << ", row " << y;
+        }
+        for (std::size_t i = 3 * static_cast<std::size_t>(w); i < stride; ++i) {
+          ASSERT_EQ(row[i], 0) << "padding of row " << y;
+        }
+      }
+    }
+    DeleteObject(b);
+  }
   DeleteDC(dc);
 }
 
@@ -301,9 +337,17 @@ TEST(DibPlatform, ThirtyTwoBitMasksAreAppliedOnReading) {
 std::vector<std::uint8_t> packed(int w, int h, int bits, std::uint32_t compression,
                                  const std::vector<std::uint32_t>& table,
                                  const std::vector<std::uint8_t>& rest) {
-  BITMAPINFOHEADER hd{40, w, h, 1, static_cast<WORD>(bits), compression,
+  BITMAPINFOHEADER hd{40,
+                      w,
+                      h,
+                      1,
+                      static_cast<WORD>(bits),
+                      compression,
                       static_cast<DWORD>(compression == BI_RLE8 ? rest.size() : 0),
-                      0, 0, static_cast<DWORD>(table.size()), 0};
+                      0,
+                      0,
+                      static_cast<DWORD>(table.size()),
+                      0};
   std::vector<std::uint8_t> b(sizeof hd + 4 * table.size());
   std::memcpy(b.data(), &hd, sizeof hd);
   if (!table.empty()) std::memcpy(b.data() + sizeof hd, table.data(), 4 * table.size());

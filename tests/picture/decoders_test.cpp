@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/picture/decoders.h"
+#include "platform/picture/encode/gif_write.h"
 #include "platform/picture/render.h"
 #include "tests/picture/picture_fixture.h"
 
@@ -286,11 +289,59 @@ TEST(Render, HugeTargetsCostOnlyWhatIsVisible) {
   EXPECT_EQ(s.at(7, 7), 0xFFFFFFu);
 }
 
+// ---- GIF colours ------------------------------------------------------------
+
+// Rows of colour indices become pixels 64 at a time where the processor
+// can, one at a time elsewhere: a row of 64 * 3 + 11 pixels using every
+// index of a 256-colour palette, with and without a transparent index,
+// comes out as the palette says in both parts of the row.
+TEST(GifColours, EveryIndexOfAWideRowAsThePaletteSays) {
+  constexpr int kWide = 64 * 3 + 11, kTall = 3;
+  std::mt19937 random(256);
+  std::vector<std::uint32_t> palette(256);
+  for (std::uint32_t& c : palette) c = random() & 0xFFFFFF;
+  platform::encode::IndexedPixels image;
+  for (int y = 0; y < kTall; ++y) {
+    for (int x = 0; x < kWide; ++x) image.indices.push_back((x * 37 + y * 101) & 0xFF);
+  }
+  std::vector<std::uint8_t> plain;
+  platform::encode::GifWriter writer([&](const void* data, std::size_t size) {
+    plain.insert(plain.end(), static_cast<const std::uint8_t*>(data),
+                 static_cast<const std::uint8_t*>(data) + size);
+    return true;
+  });
+  ASSERT_TRUE(writer.Start(kWide, kTall, false, &palette));
+  ASSERT_TRUE(writer.AddIndexed(image, 0, 0, kWide, kTall, 0, false));
+  ASSERT_TRUE(writer.Finish());
+  // The graphics control block (21 F9 04, flags, delay, index) made to
+  // name a transparent index.
+  constexpr int kTransparent = 200;
+  const std::uint8_t control[] = {0x21, 0xF9, 0x04};
+  std::vector<std::uint8_t> transparent = plain;
+  const auto at =
+      std::search(transparent.begin(), transparent.end(), std::begin(control), std::end(control));
+  ASSERT_NE(at, transparent.end());
+  at[3] |= 1;
+  at[6] = kTransparent;
+  for (const auto& [bytes, hole] : {std::pair{&plain, -1}, std::pair{&transparent, kTransparent}}) {
+    SCOPED_TRACE(hole < 0 ? "opaque" : "with a transparent index");
+    const auto picture = platform::picture::DecodeGif(bytes->data(), bytes->size());
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(picture->width, kWide);
+    for (int y = 0; y < kTall; ++y) {
+      for (int x = 0; x < kWide; ++x) {
+        const int index = image.indices[static_cast<std::size_t>(y) * kWide + x];
+        const std::uint32_t want = index == hole ? 0 : 0xFF000000u | palette[index];
+        ASSERT_EQ(picture->row(y)[x], want) << "pixel " << x << ", row " << y;
+      }
+    }
+  }
+}
 
 // ---- Drawing a file's rows as they are decoded -----------------------------
 
 using RowReader = std::unique_ptr<platform::picture::PictureRows> (*)(const std::uint8_t*,
-                                                                     std::size_t);
+                                                                      std::size_t);
 struct RowFile {
   const char* file;
   RowReader read;
